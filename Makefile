@@ -1,0 +1,13 @@
+# The whole set-up is these two commands; both install what they need first.
+.PHONY: demo test
+
+demo:
+	@scripts/bootstrap.sh
+	@cmake --preset release >/dev/null
+	@cmake --build --preset release --target qenchem
+	@scripts/demo.sh build/release/apps/qenchem
+
+test:
+	@scripts/bootstrap.sh
+	@cmake --workflow --preset debug
+	@cmake --workflow --preset asan

@@ -1,0 +1,35 @@
+// qenchem: the command-line front door of the QEN chemistry library.
+#include <iostream>
+
+#include "apps/qenchem/commands.h"
+#include "host/QEN_textfile.h"
+
+int main(int argc, char** argv) {
+  using namespace qenchem;
+  CLI::App app{"qenchem - element data, CAS numbers, structure files, formulas and substructure search"};
+  app.require_subcommand(1);
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("qenchem: ") + e.what() + " (see --help)\n";
+  });
+
+  Runner run;
+  setup_element(app, run);
+  setup_cas(app, run);
+  setup_edx(app, run);
+  setup_compress(app, run);
+  setup_decompress(app, run);
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e, std::cout, std::cerr) == 0 ? 0 : 2;
+  }
+  try {
+    return run ? run() : 2;
+  } catch (const InputError& e) {
+    std::cerr << "qenchem: " << e.what() << '\n';
+  } catch (const qen::EInOutError& e) {
+    std::cerr << "qenchem: " << e.what() << '\n';
+  }
+  return 1;
+}

@@ -1,0 +1,50 @@
+// QEN element data: the elements 1..103 (symbols, names, masses, radii, periodic-table positions, electron
+// configurations), CAS registry numbers, chemical name compression and EDX line energies.
+//
+// Every lookup by atomic number Z returns 0, 0.0 or the empty string outside its range.
+// Strings are UTF-8; the codes of name compression are the code points U+0080..U+00FF.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "host/QEN_base.h"
+
+namespace qen {
+
+inline constexpr int MaxAtomicNumber = 103;
+
+// ---- element table ----
+std::string CElemSymb(std::int32_t Z);           //!< "Fe"; "" outside 1..103
+std::string CElemName(std::int32_t Z);           //!< "iron"; names as the table spells them ("flourine")
+//! Z of the element whose symbol equals Symbol exactly (case-sensitive, no trimming); 0 when none does.
+std::int32_t AtomicNumber(std::string_view Symbol);
+std::int32_t IntAtWeight(std::int32_t Z);        //!< reference mass number (nominal mass)
+double ExactAtWeight(std::int32_t Z);            //!< exact mass of that isotope, u
+double ChemAtWeight(std::int32_t Z);             //!< average atomic weight, u; 0 where the table has none
+double VDWRadius(std::int32_t Z);                //!< van der Waals radius, angstrom; 0 where none (and Z > 53)
+//! Column 0..17 and row 0..8 of the periodic-table grid; both 0 outside 1..103.
+void PerSysCoord(std::int32_t Z, std::int32_t& Column, std::int32_t& Row);
+std::int32_t NumOuterElectrons(std::int32_t Z);
+std::string ShortElectronConfig(std::int32_t Z);  //!< "[Ne] 3s1"
+std::string FullElectronConfig(std::int32_t Z);   //!< "1s2 2s2 2p6 3s1"
+
+// ---- CAS registry numbers (the digits without hyphens, check digit last) ----
+bool CheckCASNr(std::int32_t Number);
+std::string FormatCASNr(std::int32_t Number);   //!< 7732185 -> "7732-18-5"
+//! True when Text has the CAS form and a right check digit. A wrong form leaves Number unchanged; a form whose
+//! digits do not fit a 32-bit number is rejected as well (Number unchanged).
+bool ConvertStrToCASNr(std::string_view Text, std::int32_t& Number);
+
+// ---- chemical name compression ----
+std::string CompressChemName(std::string_view Name);
+std::string DeCompressChemName(std::string_view Compressed);
+
+// ---- EDX lines (keV) ----
+//! K, L and M line of element Z; returns how many exist (0..3), -1 outside 4..92 (all three then 0).
+std::int32_t GetEDXLines(std::int32_t Z, double& KLine, double& LLine, double& MLine);
+//! All lines with ELow <= energy <= EHigh, sorted by ascending energy, with their atomic numbers.
+std::int32_t GetEDXLines(double ELow, double EHigh, TDoubleArray& Energies, TIntArray& AtNums);
+
+}  // namespace qen

@@ -1,0 +1,244 @@
+// QEN connection table: TCTab holds one chemical structure of at most 63 atoms (element, isotope, charge,
+// 3-D coordinates, up to ten bonds per atom), reads and writes it in the MDL, SD and plain-text formats, and
+// computes formula, rings, group counts, substructure matches and geometry from it.
+//
+// Indices: atoms are numbered 1..NAtoms() (at most 63), bond slots 1..10, coordinates 1..3 (x, y, z);
+// 0 means "no atom". Bond types: 1 single, 2 double, 3 triple, 4 aromatic, 0 none.
+// Every method accepts any index: out-of-range indices are ignored by setters and read as 0 by getters,
+// and no operation ever stores a partner outside 1..63 or writes past the tenth slot.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "cform/QEN_cform.h"
+#include "host/QEN_array.h"
+#include "host/QEN_component.h"
+#include "host/QEN_textfile.h"
+
+namespace qen {
+
+inline constexpr int MaxAtoms = 63;   //!< atoms per table
+inline constexpr int MaxConn = 10;    //!< bond slots per atom
+inline constexpr int MaxRings = 100;  //!< rings per ring list
+
+//! Bond partners or bond types of one atom: ten slots, index 1..10; 0 = free slot.
+using BondListType = Array1<std::uint8_t, MaxConn>;
+
+//! Unit of the coordinates of a table.
+enum CoordUnitType : std::uint8_t { cuUnknown, cuPixel, cuNanoM, cuPicoM, cuAngstrom };
+
+//! Attrib bits: topology of an atom, computed by CalcAttributes.
+enum : std::uint8_t {
+  atChain = 0x01,       //!< in no ring
+  atOtherRing = 0x02,   //!< in a ring whose size is neither 5 nor 6
+  atRing5 = 0x04,       //!< in a five-membered ring
+  atRing6 = 0x08,       //!< in a six-membered ring
+  atBranch = 0x10,      //!< more than two bonds
+  atRing = 0x20,        //!< ring atom
+  atTerminal = 0x40,    //!< chain atom with exactly one bond
+  atShared = 0x80,      //!< shared by two or more rings of the ring set
+};
+
+//! One atom of a connection table (a plain record, copied by value).
+struct CTElem {
+  std::uint8_t AtNum = 0;     //!< atomic number 1..103; 0 only in an empty record
+  std::uint8_t AtWeight = 0;  //!< mass number of the atom's isotope
+  std::uint8_t AtFlag = 0;    //!< free label: ring-search scratch, attachment label of fragment joining
+  std::uint8_t Attrib = 0;    //!< topology bits (at... constants)
+  std::int8_t Charge = 0;     //!< formal charge
+  BondListType ConnTo;        //!< partner atom of each slot
+  BondListType TypConn;       //!< bond type of each slot
+  Array1<float, 3> Coords;    //!< x, y, z in the table's CoordUnits
+  //! Display attributes: bits 0..25 colour, 28..30 bold/inverse/italic, bit 31 set = no individual colour.
+  std::int32_t AtDispAtb = static_cast<std::int32_t>(0x80000000u);
+  friend bool operator==(const CTElem&, const CTElem&) = default;
+};
+
+//! Empties an atom record: every field 0, AtDispAtb 80000000 hex.
+void ClearCTElem(CTElem& Elem);
+
+//! One ring: its atoms in ring order, starting with the atom it was found from.
+struct RingType {
+  std::uint8_t RingSize = 0;
+  Array1<std::uint8_t, 64> AtList;
+};
+
+//! A list of at most 100 rings.
+struct RingListType {
+  std::int32_t NrOfRings = 0;
+  Array1<RingType, MaxRings> RList;
+};
+
+//! A list of at most 63 atoms.
+struct AtListType {
+  std::int32_t NrAtoms = 0;
+  Array1<std::int32_t, MaxAtoms> AtList;
+};
+
+//! Per-atom marks of the searched table (1 = takes part in the match).
+using AtFlagType = Array1<std::uint8_t, MaxAtoms>;
+
+//! One named numeric data item of an SD record; an empty ID marks a free entry.
+struct TPropRec {
+  std::string ID;  //!< at most 15 characters
+  double Par = 0;
+};
+using TProps = Array1<TPropRec, 20>;
+
+//! Kinds of bonds, atoms and functional groups counted by FragmentCount.
+enum FrgType : std::uint8_t {
+  NSglBnd, NCCSgl, NDblBnd, NCCDbl, NTrplBnd, NCCTrpl, NAroBnd, NBranch, XCnt, COOH, COO, NO2, AnyCO, AroCl,
+  AroBr, AnyOH, PhOH, NH2, NHR, NR2, NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
+};
+inline constexpr int FrgTypeCount = 29;
+
+//! Search modes offered to callers of the substructure search.
+enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
+
+//! True when some ring of the list holds exactly the atoms of Ring (compared as sets).
+bool RingInRingList(const RingType& Ring, const RingListType& RingList);
+//! Readable text of a fragment code ("C2O1O1C"); "ERROR" for a negative code.
+std::string FragmentStr(std::int32_t Code);
+
+class TCTab : public TComponent {
+ public:
+  explicit TCTab(TComponent* AOwner);
+  ~TCTab() override;
+
+  // ---- life cycle and whole-table operations (core.cpp) ----
+  void Clear();                          //!< empties the table; raises OnChange
+  void CopyFrom(const TCTab& CTabSource);  //!< copies everything but AtDispAtb; raises OnChange
+  void Changed();                        //!< calls the OnChange handler, if any
+  void ClearAttributes();                //!< Attrib of atoms 1..N := 0
+
+  // ---- atoms and bonds (core.cpp); none of these raises OnChange ----
+  bool AddAtom(const CTElem& AtomRec);   //!< appends an atom with the record's own bond list
+  void EnterConn(std::int32_t AtIx, std::int32_t Connto, std::int32_t TypConn);  //!< one direction of a bond
+  void MakeSymmetricConnections();       //!< lists every bond at both ends
+  bool MakeConnection(std::int32_t At1, std::int32_t At2, std::uint8_t CType);  //!< CType 0 removes the bond
+  void DeleteAtom(std::int32_t AtomNr);  //!< bridges the atom's partners, moves the last atom into its slot
+  void RemoveHydrogen();                 //!< deletes every hydrogen atom
+
+  // ---- queries (core.cpp) ----
+  std::int32_t GetNBonds(std::int32_t AtIx) const;
+  std::int32_t MaxNBonds(std::int32_t& AtIx) const;
+  std::uint8_t CheckConnect(std::int32_t At1, std::int32_t At2) const;
+  bool ContainsUnconnectedAtom() const;
+  std::int32_t AtomCount(std::uint8_t AtNum) const;
+  bool CheckCASNr(std::int32_t Number) const;
+
+  // ---- properties (core.cpp) ----
+  std::int32_t NAtoms() const { return FNumValidAtoms; }
+  void SetNAtoms(std::int32_t Value);    //!< ignored outside 0..63
+  std::int32_t BinCASNr() const { return FCASNr; }
+  void SetBinCASNr(std::int32_t Value) { FCASNr = Value; }
+  CoordUnitType CoordUnits() const { return FCoordUnit; }
+  void SetCoordUnits(CoordUnitType Value) { FCoordUnit = Value; }
+  bool GetCoordsPresent() const;
+  void SetCoordsPresent(bool Value);
+  std::string GetCASNr() const;
+  void SetCASNr(const std::string& Value);
+  const std::string& StrucName() const { return FStrucName; }
+  void SetStrucName(const std::string& Value) { FStrucName = Value; }
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent Handler) { FOnChange = std::move(Handler); }
+
+  std::uint8_t GetAtNum(std::int32_t AtIx) const;
+  void SetAtNum(std::int32_t AtIx, std::uint8_t Value);
+  std::uint8_t GetAtWeight(std::int32_t AtIx) const;
+  void SetAtWeight(std::int32_t AtIx, std::uint8_t Value);
+  std::uint8_t GetAtFlag(std::int32_t AtIx) const;
+  void SetAtFlag(std::int32_t AtIx, std::uint8_t Value);
+  std::uint8_t GetAttrib(std::int32_t AtIx) const;
+  void SetAttrib(std::int32_t AtIx, std::uint8_t Value);
+  std::int8_t GetCharge(std::int32_t AtIx) const;
+  void SetCharge(std::int32_t AtIx, std::int8_t Value);
+  std::uint8_t GetConnTo(std::int32_t AtIx, std::int32_t ConnIx) const;
+  void SetConnTo(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value);  //!< partner must be 0..63
+  std::uint8_t GetTypConn(std::int32_t AtIx, std::int32_t ConnIx) const;
+  void SetTypConn(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value);
+  float GetCoords(std::int32_t AtIx, std::int32_t DimIx) const;
+  void SetCoords(std::int32_t AtIx, std::int32_t DimIx, float Value);
+  CTElem GetAtomEntries(std::int32_t AtIx) const;
+  void SetAtomEntries(std::int32_t AtIx, const CTElem& Value);  //!< partners outside 1..63 are dropped
+
+  // ---- formula, weight and hydrogens (formula.cpp) ----
+  std::int32_t NrHAtoms(std::int32_t AtIx) const;
+  std::int32_t CalcMissingH() const;
+  bool CalcMolecularFormula(TFormulaRec& BForm) const;
+  double CalcChemMolWeight() const;
+
+  // ---- rings (rings.cpp) ----
+  std::int32_t FindShortestRings(std::uint16_t AtomIx, RingListType& RingList);
+  std::int32_t FindSSSR(RingListType& RingList);
+  std::int32_t RingsInMolecule() const;
+  std::int32_t CalcAttributes();
+
+  // ---- fragment codes and group counts (fragments.cpp) ----
+  std::int32_t FragmentCode(std::int32_t AtIx, std::int32_t& NOuterBonds) const;
+  std::int32_t FragmentCount(FrgType FrgCode) const;
+
+  // ---- substructure search and comparison (substructure.cpp) ----
+  std::uint16_t CompareWith(const TCTab& CTabSource) const;
+  bool SumForContained(const TCTab& CTabSmall) const;
+  bool SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const;
+  void MatchAtomTemplate(std::int8_t An, std::int8_t Nb, const BondListType& TypB,
+                         AtListType& AtomsMatched) const;
+
+  // ---- MDL molfiles and CTab blocks (mdl.cpp) ----
+  bool ReadFromMDLCTabFile(TextFile& InFile);
+  bool ReadFromMDLCTabStream(TStream& InStream);
+  bool ReadFromMDLMolFile(TextFile& InFile);
+  bool ReadFromMDLMolStream(TStream& InStream);
+  void WriteToMDLCTabFile(TextFile& OutFile) const;
+  void WriteToMDLCTabStream(TStream& OutStream) const;
+  void WriteToMDLMolFile(TextFile& OutFile, const std::string& User, const std::string& ProgName,
+                         std::int32_t Regnum, const std::string& comment) const;
+  void WriteToMDLMolStream(TStream& OutStream, const std::string& User, const std::string& ProgName,
+                           std::int32_t Regnum, const std::string& comment) const;
+  //! Why the last read returned false ("line 4: atom count 64 is outside 1..63"); empty after a clean read.
+  const std::string& ReadError() const { return FReadError; }
+
+  // ---- SD files (sdf.cpp) ----
+  bool ReadFromMDLSDFile(TextFile& InFile, TProps& Props);
+
+  // ---- CONTAB, CTABG and MolConnX (cleartext.cpp) ----
+  bool ReadFromClearTextFile(TextFile& InFile);
+  bool ReadConnTabBody(TextFile& InFile);
+  bool ReadFromClearTextFileCTABG(TextFile& InFile);
+  void WriteToClearTextFile(TextFile& OutFile) const;
+  void WriteToMolConnXFile(std::int32_t Mode, TextFile& OutFile) const;
+
+  // ---- geometry (geometry.cpp) ----
+  void CalcMolCenter(double& spx, double& spy, double& spz) const;
+  std::int32_t FindAtomInBox(double x, double y, double z, double XRange, double YRange, double ZRange) const;
+  void FindClosestAtom(double x, double y, double z, std::int32_t& ClosestAtom, double& Dist) const;
+  double CalcMolExtents(double& MinX, double& MinY, double& MaxX, double& MAxY, double& CentX,
+                        double& CentY) const;
+  void RotateWithPCA();
+
+  // ---- fragment joining and chain stripping (joining.cpp) ----
+  void JoinFragment(const TCTab& CTabSource);
+  void LinkFragment(const TCTab& CtabSource);
+  std::int32_t FindNextEndAtom(std::int32_t AtIx) const;
+  std::int32_t StripfromChains();
+
+ protected:
+  std::string ClassName() const override { return "TCTab"; }
+
+ private:
+  static bool valid_slot(std::int32_t i) { return i >= 1 && i <= MaxAtoms; }
+  bool valid_atom(std::int32_t i) const { return i >= 1 && i <= FNumValidAtoms; }
+
+  TNotifyEvent FOnChange;
+  std::int32_t FNumValidAtoms = 0;
+  std::string FStrucName;
+  std::int32_t FCASNr = 0;
+  CoordUnitType FCoordUnit = cuUnknown;
+  Array1<CTElem, MaxAtoms> FAtomEntries;
+  std::string FReadError;
+};
+
+}  // namespace qen

@@ -1,0 +1,25 @@
+// QEN Qt backend: start-up of a headless Qt application, for command-line programs and tests that draw
+// without a display.
+#pragma once
+
+#include <memory>
+
+class QGuiApplication;
+
+namespace qen::qt {
+
+//! Creates a QGuiApplication unless one exists; selects the offscreen platform when no display is set
+//! (or QT_QPA_PLATFORM is not already chosen). Keep the object alive while drawing.
+class HeadlessApp {
+ public:
+  HeadlessApp(int& argc, char** argv);
+  HeadlessApp();  //!< for programs that do not pass their arguments on
+  ~HeadlessApp();
+  HeadlessApp(const HeadlessApp&) = delete;
+  HeadlessApp& operator=(const HeadlessApp&) = delete;
+
+ private:
+  std::unique_ptr<QGuiApplication> FApp;
+};
+
+}  // namespace qen::qt

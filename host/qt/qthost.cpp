@@ -1,0 +1,31 @@
+#include "host/qt/QEN_qthost.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+
+namespace qen::qt {
+
+namespace {
+int g_argc = 1;
+char g_arg0[] = "qen";
+char* g_argv[] = {g_arg0, nullptr};
+
+void choose_platform() {
+  // Without a display the default platform plugin cannot start; the offscreen one draws into images only.
+  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
+      std::getenv("WAYLAND_DISPLAY") == nullptr)
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+}
+}  // namespace
+
+HeadlessApp::HeadlessApp(int& argc, char** argv) {
+  if (QGuiApplication::instance() != nullptr) return;
+  choose_platform();
+  FApp = std::make_unique<QGuiApplication>(argc, argv);
+}
+
+HeadlessApp::HeadlessApp() : HeadlessApp(g_argc, g_argv) {}
+
+HeadlessApp::~HeadlessApp() = default;
+
+}  // namespace qen::qt
