@@ -77,9 +77,11 @@ class TMatrix {
   double GetVal(int Column, int Row) const;
 
   //! Principal components of the block of columns FirstColumn..LastColumn (variables) and rows
-  //! FirstRow..LastRow (objects). Scaling 0: raw cross-products; 1: centred (covariance); 2: standardised
-  //! (correlation). Components are ordered by decreasing variance. False for an empty or invalid block.
-  //! The data are not changed.
+  //! FirstRow..LastRow (objects). Scaling 0: raw cross-products X'X/n (axes through the origin);
+  //! 1: centred on the column means (covariance, divided by n-1); 2: centred and standardised
+  //! (correlation). Components are ordered by decreasing variance; each one's largest loading is positive.
+  //! False for a block outside the matrix, a scaling outside 0..2 or a value that is not finite.
+  //! The data are not changed: projecting the rows onto the components keeps their offset from the origin.
   bool CalcPrincComp(int FirstColumn, int LastColumn, int FirstRow, int LastRow, int Scaling);
   //! Loading of Variable (1-based within the block) on principal component Component (1 = largest spread);
   //! 0 outside the range or before a successful CalcPrincComp.

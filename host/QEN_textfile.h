@@ -43,7 +43,8 @@ class TextFile {
   void RewriteText();
   //! Opens a file for writing at its end, creating it when missing.
   void Append(const std::string& FileName);
-  //! Flushes and closes; a closed file raises EInOutError on every read or write.
+  //! Flushes and closes (raising EInOutError when buffered text cannot be written); a closed file raises
+  //! EInOutError on every read or write. Closing a closed file does nothing.
   void Close();
 
   bool IsOpen() const;
@@ -59,7 +60,10 @@ class TextFile {
   //! True at the end of a line or of the file.
   bool Eoln();
   //! Reads the rest of the current line (without its line end) and moves to the start of the next line.
+  //! At the end of the file it gives the empty string.
   std::string ReadLn();
+  //! As ReadLn, into Line (reusing its storage: the form for loops over large files).
+  void ReadLn(std::string& Line);
   //! Skips the rest of the current line and moves to the start of the next one.
   void SkipLn();
   //! Reads one character; a line end (LF, CR LF or CR) reads as one '\n'; EofChar at the end of the file.
@@ -68,8 +72,11 @@ class TextFile {
   std::string ReadChars(int Count);
   //! Free-format integer: skips blanks, tabs and line ends, then takes the characters up to the next blank,
   //! tab or line end, which must form a decimal integer with an optional sign; 0 at the end of the file.
+  //! The delimiter after the number stays unread. Raises EInOutError for any other token and for a value
+  //! outside the 32-bit range.
   std::int32_t ReadInt();
-  //! Free-format real, as ReadInt but with "." as decimal point and an optional exponent.
+  //! Free-format real, as ReadInt but with "." as decimal point (whatever the locale) and an optional
+  //! exponent. A value too small for a double reads as 0; one too large raises.
   double ReadReal();
 
   // ---- writes ----
@@ -81,9 +88,10 @@ class TextFile {
   std::unique_ptr<Impl> d;
   long FLineNo = 1;
 
-  int peek();
-  int get();
-  std::string next_token();
+  Impl& reading();  // raises unless open for reading
+  int peek();       // next character, a line end as '\n'; -1 at the end
+  int get();        // as peek, and consumes it (a whole CR LF)
+  bool next_token(std::string& Token);
   [[noreturn]] void fail(const std::string& what) const;
 };
 
@@ -130,10 +138,12 @@ class TFileStream : public TStream {
   TFileStream& operator=(const TFileStream&) = delete;
   std::int64_t Read(void* Buffer, std::int64_t Count) override;
   std::int64_t Write(const void* Buffer, std::int64_t Count) override;
+  //! Raises EInOutError when the position cannot be set.
   std::int64_t Seek(std::int64_t Offset, TSeekOrigin Origin) override;
 
  private:
   std::FILE* FFile = nullptr;
+  enum { opNone, opRead, opWrite } FLastOp = opNone;  // a C stream needs a seek between read and write
 };
 
 }  // namespace qen

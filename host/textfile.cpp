@@ -1,0 +1,422 @@
+// QEN host layer: text files as the runtime library provides them.
+//
+// Reading works on blocks of the file held in one buffer, so an SD file of any size streams through a fixed
+// amount of memory, and lines are found with memchr rather than character by character. Every read sees a
+// line end (LF, CR LF or a lone CR) as one logical '\n': the CR of a line end never reaches a caller, so a
+// record separator written on another system still compares equal to "$$$$".
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <memory>
+
+#include "host/QEN_textfile.h"
+
+namespace qen {
+
+namespace {
+
+constexpr std::size_t kBlock = 64 * 1024;
+// A free-format number longer than this cannot be meant as one; the token is reported, not stored whole.
+constexpr std::size_t kMaxToken = 256;
+
+enum class Mode { Closed, Read, Write };
+
+bool is_blank(int c) { return c == ' ' || c == '\t'; }
+
+std::string quoted(std::string_view token, bool cut) {
+  std::string s = "'";
+  s += token.substr(0, 40);
+  if (cut || token.size() > 40) s += "...";
+  s += "'";
+  return s;
+}
+
+// Decimal order of magnitude of a real token that from_chars found out of range: below 0 it underflowed
+// (the runtime reads such a number as 0), otherwise it is too large for a double.
+long decimal_order(std::string_view t) {
+  std::size_t i = 0;
+  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+  long order = 0;
+  bool seen_nonzero = false;
+  long int_digits = 0, leading_fraction_zeros = 0;
+  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+    if (t[i] != '0') seen_nonzero = true;
+    if (seen_nonzero) ++int_digits;
+  }
+  if (i < t.size() && t[i] == '.') {
+    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
+      if (t[i] != '0') seen_nonzero = true;
+      if (!seen_nonzero) ++leading_fraction_zeros;
+    }
+  }
+  long exponent = 0;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    bool negative = false;
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) exponent = std::min(exponent * 10 + (t[i] - '0'), 100000L);
+    if (negative) exponent = -exponent;
+  }
+  order = (int_digits > 0 ? int_digits : -leading_fraction_zeros) + exponent;
+  return order;
+}
+
+}  // namespace
+
+struct TextFile::Impl {
+  Mode mode = Mode::Closed;
+  std::string name;  // for messages
+  std::FILE* file = nullptr;
+  bool owns_file = false;
+
+  // Reading: [cur, lim) is what is left of the current block (of the file, or the whole in-memory text).
+  std::string source;  // the in-memory text of ResetText
+  std::unique_ptr<char[]> block;
+  const char* cur = nullptr;
+  const char* lim = nullptr;
+  // The next LF and CR at or after cur in this block (lim when there is none; null when not yet searched).
+  // Keeping both means a file with only one kind of line end is scanned once for each kind, not per line.
+  const char* next_lf = nullptr;
+  const char* next_cr = nullptr;
+  bool source_done = false;
+
+  // Writing into memory (RewriteText).
+  bool to_memory = false;
+  std::string out;
+
+  // Loads the next block of the file; false when there is none. A failing read raises.
+  bool refill(long line) {
+    if (source_done || !file) {
+      source_done = true;
+      return false;
+    }
+    const std::size_t n = std::fread(block.get(), 1, kBlock, file);
+    next_lf = next_cr = nullptr;
+    if (n == 0) {
+      if (std::ferror(file))
+        throw EInOutError("line " + std::to_string(line) + ": read error: " + std::strerror(errno));
+      source_done = true;
+      cur = lim = block.get();
+      return false;
+    }
+    cur = block.get();
+    lim = cur + n;
+    return true;
+  }
+
+  // First CR or LF in [cur, lim), or lim.
+  const char* find_eol() {
+    const auto left = static_cast<std::size_t>(lim - cur);
+    if (!next_lf || next_lf < cur) {
+      const void* p = std::memchr(cur, '\n', left);
+      next_lf = p ? static_cast<const char*>(p) : lim;
+    }
+    if (!next_cr || next_cr < cur) {
+      const void* p = std::memchr(cur, '\r', left);
+      next_cr = p ? static_cast<const char*>(p) : lim;
+    }
+    return std::min(next_lf, next_cr);
+  }
+
+  // cur is on a CR or LF: consume the whole line end.
+  void consume_eol(long& line) {
+    if (*cur++ == '\r') {
+      if (cur == lim) refill(line);
+      if (cur < lim && *cur == '\n') ++cur;
+    }
+    ++line;
+  }
+
+  bool has_data(long line) { return cur < lim || refill(line); }
+
+  void close_quietly() {
+    if (file && owns_file) std::fclose(file);
+    else if (file && mode == Mode::Write) std::fflush(file);
+    file = nullptr;
+    owns_file = false;
+    mode = Mode::Closed;
+    block.reset();
+    source.clear();
+    source.shrink_to_fit();
+    cur = lim = next_lf = next_cr = nullptr;
+    source_done = false;
+  }
+};
+
+TextFile::TextFile() : d(std::make_unique<Impl>()) {}
+TextFile::~TextFile() {
+  if (d) d->close_quietly();
+}
+TextFile::TextFile(TextFile&&) noexcept = default;
+TextFile& TextFile::operator=(TextFile&& other) noexcept {
+  if (this != &other) {
+    if (d) d->close_quietly();
+    d = std::move(other.d);
+    FLineNo = other.FLineNo;
+  }
+  return *this;
+}
+
+// ---- opening and closing ----
+
+namespace {
+std::FILE* open_or_raise(const std::string& FileName, const char* mode, const char* purpose) {
+  std::FILE* f = std::fopen(FileName.c_str(), mode);
+  if (!f) throw EInOutError("cannot open '" + FileName + "' for " + purpose + ": " + std::strerror(errno));
+  return f;
+}
+}  // namespace
+
+void TextFile::Reset(const std::string& FileName) {
+  if (!d) d = std::make_unique<Impl>();
+  d->close_quietly();
+  d->out.clear();
+  FLineNo = 1;
+  if (FileName == "-") {
+    d->file = stdin;
+  } else {
+    d->file = open_or_raise(FileName, "rb", "reading");
+    d->owns_file = true;
+  }
+  d->name = FileName;
+  d->block = std::make_unique<char[]>(kBlock);
+  d->cur = d->lim = d->block.get();
+  d->mode = Mode::Read;
+}
+
+void TextFile::ResetText(std::string Text) {
+  if (!d) d = std::make_unique<Impl>();
+  d->close_quietly();
+  d->out.clear();
+  FLineNo = 1;
+  d->name = "text";
+  d->source = std::move(Text);
+  d->cur = d->source.data();
+  d->lim = d->cur + d->source.size();
+  d->source_done = true;
+  d->mode = Mode::Read;
+}
+
+void TextFile::Rewrite(const std::string& FileName) {
+  if (!d) d = std::make_unique<Impl>();
+  d->close_quietly();
+  d->out.clear();
+  FLineNo = 1;
+  if (FileName == "-") {
+    d->file = stdout;
+  } else {
+    d->file = open_or_raise(FileName, "wb", "writing");
+    d->owns_file = true;
+  }
+  d->name = FileName;
+  d->to_memory = false;
+  d->mode = Mode::Write;
+}
+
+void TextFile::RewriteText() {
+  if (!d) d = std::make_unique<Impl>();
+  d->close_quietly();
+  d->out.clear();
+  FLineNo = 1;
+  d->name = "text";
+  d->to_memory = true;
+  d->mode = Mode::Write;
+}
+
+void TextFile::Append(const std::string& FileName) {
+  if (!d) d = std::make_unique<Impl>();
+  d->close_quietly();
+  d->out.clear();
+  FLineNo = 1;
+  d->file = open_or_raise(FileName, "ab", "appending");
+  d->owns_file = true;
+  d->name = FileName;
+  d->to_memory = false;
+  d->mode = Mode::Write;
+}
+
+void TextFile::Close() {
+  if (!d || d->mode == Mode::Closed) return;
+  // What a writer leaves in the C library's buffer reaches the disk only now: a failure here is lost data.
+  bool ok = true;
+  int err = 0;
+  if (d->mode == Mode::Write && d->file && std::fflush(d->file) != 0) ok = false, err = errno;
+  if (d->file && d->owns_file && std::fclose(d->file) != 0 && ok) ok = false, err = errno;
+  d->file = nullptr;
+  d->close_quietly();
+  if (!ok) throw EInOutError("cannot finish writing '" + d->name + "': " + std::strerror(err));
+}
+
+bool TextFile::IsOpen() const { return d && d->mode != Mode::Closed; }
+bool TextFile::IsReading() const { return d && d->mode == Mode::Read; }
+
+const std::string& TextFile::Text() const {
+  static const std::string empty;
+  return d ? d->out : empty;
+}
+
+void TextFile::fail(const std::string& what) const {
+  throw EInOutError("line " + std::to_string(FLineNo) + ": " + what);
+}
+
+// ---- reads ----
+
+TextFile::Impl& TextFile::reading() {
+  if (!d || d->mode != Mode::Read)
+    throw EInOutError(d && d->mode == Mode::Write ? "read from a file opened for writing"
+                                                  : "read from a file that is not open");
+  return *d;
+}
+
+int TextFile::peek() {
+  Impl& f = reading();
+  if (!f.has_data(FLineNo)) return -1;
+  const char c = *f.cur;
+  return c == '\r' ? '\n' : static_cast<unsigned char>(c);
+}
+
+int TextFile::get() {
+  Impl& f = reading();
+  if (!f.has_data(FLineNo)) return -1;
+  const char c = *f.cur;
+  if (c == '\r' || c == '\n') {
+    f.consume_eol(FLineNo);
+    return '\n';
+  }
+  ++f.cur;
+  return static_cast<unsigned char>(c);
+}
+
+bool TextFile::Eof() { return peek() < 0; }
+
+bool TextFile::Eoln() {
+  const int c = peek();
+  return c < 0 || c == '\n';
+}
+
+void TextFile::ReadLn(std::string& Line) {
+  Impl& f = reading();
+  Line.clear();
+  while (f.has_data(FLineNo)) {
+    const char* eol = f.find_eol();
+    Line.append(f.cur, eol);
+    f.cur = eol;
+    if (eol != f.lim) {
+      f.consume_eol(FLineNo);
+      return;
+    }
+  }
+}
+
+std::string TextFile::ReadLn() {
+  std::string line;
+  ReadLn(line);
+  return line;
+}
+
+void TextFile::SkipLn() {
+  Impl& f = reading();
+  while (f.has_data(FLineNo)) {
+    const char* eol = f.find_eol();
+    f.cur = eol;
+    if (eol != f.lim) {
+      f.consume_eol(FLineNo);
+      return;
+    }
+  }
+}
+
+char TextFile::ReadChar() {
+  const int c = get();
+  return c < 0 ? EofChar : static_cast<char>(c);
+}
+
+std::string TextFile::ReadChars(int Count) {
+  Impl& f = reading();
+  std::string s;
+  while (Count > static_cast<int>(s.size()) && f.has_data(FLineNo)) {
+    const char* eol = f.find_eol();
+    const auto want = static_cast<std::size_t>(Count) - s.size();
+    const char* stop = f.cur + std::min<std::size_t>(want, static_cast<std::size_t>(eol - f.cur));
+    s.append(f.cur, stop);
+    f.cur = stop;
+    if (stop == eol && eol != f.lim) break;  // the line end stays unread
+  }
+  return s;
+}
+
+bool TextFile::next_token(std::string& Token) {
+  Token.clear();
+  int c;
+  while ((c = peek()) >= 0 && (is_blank(c) || c == '\n')) get();
+  if (c < 0) return false;
+  bool cut = false;
+  while ((c = peek()) >= 0 && !is_blank(c) && c != '\n') {
+    if (Token.size() < kMaxToken) Token.push_back(static_cast<char>(c));
+    else cut = true;
+    get();
+  }
+  if (cut) fail(quoted(Token, true) + " is too long for a number");
+  return true;
+}
+
+namespace {
+// from_chars takes a minus sign but not a plus sign; a plus is dropped here, but never before another sign.
+std::string_view without_plus(std::string_view t) {
+  if (t.size() > 1 && t[0] == '+' && t[1] != '+' && t[1] != '-') t.remove_prefix(1);
+  return t;
+}
+}  // namespace
+
+std::int32_t TextFile::ReadInt() {
+  std::string token;
+  if (!next_token(token)) return 0;
+  const std::string_view t = without_plus(token);
+  std::int32_t value = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (ec == std::errc::result_out_of_range && end == t.data() + t.size())
+    fail(quoted(token, false) + " is outside the integer range");
+  if (ec != std::errc() || end != t.data() + t.size()) fail(quoted(token, false) + " is not an integer");
+  return value;
+}
+
+double TextFile::ReadReal() {
+  std::string token;
+  if (!next_token(token)) return 0.0;
+  // Only the runtime's number syntax: digits, point, sign, exponent. Spelled-out "inf" and "nan" and hex
+  // floats, which from_chars would take, are no numbers in a structure file.
+  const bool plain = token.find_first_not_of("0123456789.eE+-") == std::string::npos &&
+                     token.find_first_of("0123456789") != std::string::npos;
+  const std::string_view t = without_plus(token);
+  double value = 0.0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
+  if (!plain || (ec != std::errc() && ec != std::errc::result_out_of_range) || end != t.data() + t.size())
+    fail(quoted(token, false) + " is not a number");
+  if (ec == std::errc::result_out_of_range) {
+    if (decimal_order(t) >= 0) fail(quoted(token, false) + " is outside the range of a real number");
+    return t[0] == '-' ? -0.0 : 0.0;  // too small to hold: the nearest real is zero
+  }
+  return value;
+}
+
+// ---- writes ----
+
+void TextFile::Write(std::string_view Text) {
+  if (!d || d->mode != Mode::Write)
+    throw EInOutError(d && d->mode == Mode::Read ? "write to a file opened for reading"
+                                                 : "write to a file that is not open");
+  if (d->to_memory) {
+    d->out.append(Text);
+  } else if (!Text.empty() && std::fwrite(Text.data(), 1, Text.size(), d->file) != Text.size()) {
+    throw EInOutError("cannot write to '" + d->name + "': " + std::strerror(errno));
+  }
+  FLineNo += std::count(Text.begin(), Text.end(), '\n');
+}
+
+void TextFile::WriteLn(std::string_view Text) {
+  Write(Text);
+  Write("\n");
+}
+
+}  // namespace qen
