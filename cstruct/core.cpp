@@ -1,0 +1,399 @@
+// The connection table core: atoms, bond lists, copying, deleting, per-atom accessors, the CAS number.
+//
+// Bond lists are packed (occupied slots first) and every bond is normally listed at both atoms. Whatever index
+// a caller passes, nothing here writes an eleventh slot or stores a partner outside 1..63.
+#include <algorithm>
+
+#include "cdata/QEN_CData.h"
+#include "cstruct/QEN_cstruct.h"
+#include "host/QEN_base.h"
+
+namespace qen {
+
+namespace {
+
+bool in_range(std::int32_t v, std::int32_t lo, std::int32_t hi) { return v >= lo && v <= hi; }
+
+// Packs a bond list: occupied slots first, in their order; free slots hold partner 0 and type 0.
+void pack_bonds(CTElem& e) {
+  int to = 1;
+  for (int from = 1; from <= MaxConn; ++from) {
+    if (e.ConnTo[from] == 0) continue;
+    e.ConnTo[to] = e.ConnTo[from];
+    e.TypConn[to] = e.TypConn[from];
+    ++to;
+  }
+  for (; to <= MaxConn; ++to) {
+    e.ConnTo[to] = 0;
+    e.TypConn[to] = 0;
+  }
+}
+
+// Frees every slot of e that holds partner p; returns whether any was freed. The list is packed afterwards.
+bool remove_partner(CTElem& e, std::int32_t p) {
+  bool freed = false;
+  for (int j = 1; j <= MaxConn; ++j) {
+    if (e.ConnTo[j] == p) {
+      e.ConnTo[j] = 0;
+      e.TypConn[j] = 0;
+      freed = true;
+    }
+  }
+  if (freed) pack_bonds(e);
+  return freed;
+}
+
+bool lists_partner(const CTElem& e, std::int32_t p) {
+  return std::find(e.ConnTo.begin(), e.ConnTo.end(), static_cast<std::uint8_t>(p)) != e.ConnTo.end();
+}
+
+int first_free_slot(const CTElem& e) {
+  for (int j = 1; j <= MaxConn; ++j)
+    if (e.ConnTo[j] == 0) return j;
+  return 0;
+}
+
+// Would EnterConn(e, p) store the bond? It does when p is listed already or a slot is free.
+bool can_enter(const CTElem& e, std::int32_t p) { return lists_partner(e, p) || first_free_slot(e) != 0; }
+
+// Removes repeated partners (the first occurrence stays, with its type) and packs the list.
+void remove_repeated_partners(CTElem& e) {
+  for (int j = 2; j <= MaxConn; ++j) {
+    if (e.ConnTo[j] == 0) continue;
+    for (int k = 1; k < j; ++k) {
+      if (e.ConnTo[k] == e.ConnTo[j]) {
+        e.ConnTo[j] = 0;
+        e.TypConn[j] = 0;
+        break;
+      }
+    }
+  }
+  pack_bonds(e);
+}
+
+// Copies the chemistry of an atom record and its bond lists; the slot's display attributes stay.
+void copy_atom_data(CTElem& to, const CTElem& from) {
+  const std::int32_t disp = to.AtDispAtb;
+  to = from;
+  to.AtDispAtb = disp;
+}
+
+}  // namespace
+
+void ClearCTElem(CTElem& Elem) { Elem = CTElem{}; }
+
+TCTab::TCTab(TComponent* AOwner) : TComponent(AOwner) {
+  for (auto& e : FAtomEntries) ClearCTElem(e);
+}
+
+TCTab::~TCTab() = default;
+
+void TCTab::Clear() {
+  FNumValidAtoms = 0;
+  FStrucName.clear();
+  FCASNr = 0;
+  FCoordUnit = cuUnknown;
+  for (auto& e : FAtomEntries) ClearCTElem(e);
+  Changed();
+}
+
+void TCTab::CopyFrom(const TCTab& CTabSource) {
+  if (&CTabSource != this) {
+    FNumValidAtoms = CTabSource.FNumValidAtoms;
+    FStrucName = CTabSource.FStrucName;
+    FCoordUnit = CTabSource.FCoordUnit;
+    FCASNr = CTabSource.FCASNr;
+    for (int i = 1; i <= MaxAtoms; ++i) copy_atom_data(FAtomEntries[i], CTabSource.FAtomEntries[i]);
+  }
+  Changed();
+}
+
+void TCTab::Changed() {
+  if (FOnChange) FOnChange(this);
+}
+
+void TCTab::ClearAttributes() {
+  for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].Attrib = 0;
+}
+
+bool TCTab::AddAtom(const CTElem& AtomRec) {
+  if (FNumValidAtoms >= MaxAtoms) return false;
+  ++FNumValidAtoms;
+  CTElem& a = FAtomEntries[FNumValidAtoms];
+  a.AtNum = AtomRec.AtNum;
+  a.Coords = AtomRec.Coords;
+  a.Charge = AtomRec.Charge;
+  a.AtWeight = AtomRec.AtWeight;
+  a.AtFlag = AtomRec.AtFlag;
+  a.Attrib = AtomRec.Attrib;
+  // The new atom starts from empty lists: bonds left in a slot above N by earlier edits are not inherited.
+  a.ConnTo.fill(0);
+  a.TypConn.fill(0);
+  for (int j = 1; j <= MaxConn; ++j)
+    if (AtomRec.ConnTo[j] != 0) EnterConn(FNumValidAtoms, AtomRec.ConnTo[j], AtomRec.TypConn[j]);
+  return true;
+}
+
+void TCTab::EnterConn(std::int32_t AtIx, std::int32_t Connto, std::int32_t TypConn) {
+  // Both atoms must be slots of the table (readers enter bonds to atoms they count later), a bond joins two
+  // different atoms, and a type is a byte.
+  if (!valid_slot(AtIx) || !valid_slot(Connto) || AtIx == Connto || !in_range(TypConn, 0, 255)) return;
+  CTElem& e = FAtomEntries[AtIx];
+  for (int j = 1; j <= MaxConn; ++j) {
+    if (e.ConnTo[j] == Connto) {
+      e.TypConn[j] = static_cast<std::uint8_t>(TypConn);
+      return;
+    }
+    if (e.ConnTo[j] == 0) {
+      e.ConnTo[j] = static_cast<std::uint8_t>(Connto);
+      e.TypConn[j] = static_cast<std::uint8_t>(TypConn);
+      return;
+    }
+  }
+}
+
+void TCTab::MakeSymmetricConnections() {
+  // Atoms are processed in index order, so where the two sides disagree the lower index's type wins.
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    for (int j = 1; j <= MaxConn; ++j) {
+      const std::int32_t p = FAtomEntries[i].ConnTo[j];
+      if (p != 0) EnterConn(p, i, FAtomEntries[i].TypConn[j]);
+    }
+}
+
+bool TCTab::MakeConnection(std::int32_t At1, std::int32_t At2, std::uint8_t CType) {
+  if (!valid_atom(At1) || !valid_atom(At2) || At1 == At2) return false;
+  CTElem& a = FAtomEntries[At1];
+  CTElem& b = FAtomEntries[At2];
+  if (CType != 0) {
+    // A bond that one full list cannot take is entered at neither end, so no bond is ever one-sided.
+    if (!can_enter(a, At2) || !can_enter(b, At1)) return false;
+    EnterConn(At1, At2, CType);
+    EnterConn(At2, At1, CType);
+    return true;
+  }
+  const bool freed1 = remove_partner(a, At2);
+  const bool freed2 = remove_partner(b, At1);
+  return freed1 || freed2;
+}
+
+void TCTab::DeleteAtom(std::int32_t AtomNr) {
+  if (!valid_atom(AtomNr)) return;
+  const std::int32_t D = AtomNr;
+  const std::int32_t N = FNumValidAtoms;
+  const CTElem deleted = FAtomEntries[D];
+
+  // 1. Bridging: every former partner of D becomes bonded to every other one, with the type of its bond to D.
+  //    A partner already listed keeps its bond; a bridge that finds no free slot is dropped (ten partners).
+  for (int i = 1; i <= N; ++i) {
+    CTElem& e = FAtomEntries[i];
+    for (int j = 1; j <= MaxConn; ++j) {
+      if (e.ConnTo[j] != D) continue;
+      e.ConnTo[j] = 0;
+      e.TypConn[j] = 0;
+      for (int k = 1; k <= MaxConn; ++k) {
+        const std::int32_t p = deleted.ConnTo[k];
+        if (p == 0 || p == i || p == D || lists_partner(e, p)) continue;
+        const int free = first_free_slot(e);
+        if (free == 0) continue;
+        e.ConnTo[free] = static_cast<std::uint8_t>(p);
+        e.TypConn[free] = deleted.TypConn[k];
+      }
+    }
+  }
+
+  // 2. The last atom moves into slot D; the slot keeps its own display attributes.
+  if (D != N) copy_atom_data(FAtomEntries[D], FAtomEntries[N]);
+
+  // 3. Renumber references to the moved atom.
+  FNumValidAtoms = N - 1;
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    for (int j = 1; j <= MaxConn; ++j)
+      if (FAtomEntries[i].ConnTo[j] == N) FAtomEntries[i].ConnTo[j] = static_cast<std::uint8_t>(D);
+
+  // 4. The old last slot is emptied.
+  ClearCTElem(FAtomEntries[N]);
+
+  // 5. Clean-up: no repeated partners, packed lists.
+  for (int i = 1; i <= FNumValidAtoms; ++i) remove_repeated_partners(FAtomEntries[i]);
+}
+
+void TCTab::RemoveHydrogen() {
+  std::int32_t i = 1;
+  while (i <= FNumValidAtoms) {
+    if (FAtomEntries[i].AtNum == 1)
+      DeleteAtom(i);  // the former last atom now sits at i and is examined next
+    else
+      ++i;
+  }
+}
+
+std::int32_t TCTab::GetNBonds(std::int32_t AtIx) const {
+  if (!valid_atom(AtIx)) return 0;
+  const CTElem& e = FAtomEntries[AtIx];
+  return static_cast<std::int32_t>(std::count_if(e.ConnTo.begin(), e.ConnTo.end(), [](auto p) { return p != 0; }));
+}
+
+std::int32_t TCTab::MaxNBonds(std::int32_t& AtIx) const {
+  std::int32_t best = 0;
+  for (int i = 1; i <= FNumValidAtoms; ++i) {
+    const std::int32_t n = GetNBonds(i);
+    if (n > best) {
+      best = n;
+      AtIx = i;
+    }
+  }
+  return best;
+}
+
+std::uint8_t TCTab::CheckConnect(std::int32_t At1, std::int32_t At2) const {
+  if (!valid_atom(At1)) return 0;
+  const CTElem& e = FAtomEntries[At1];
+  const std::int32_t n = GetNBonds(At1);
+  std::uint8_t type = 0;
+  for (int j = 1; j <= n; ++j)
+    if (e.ConnTo[j] == At2 && At2 != 0) type = e.TypConn[j];
+  return type;
+}
+
+bool TCTab::ContainsUnconnectedAtom() const {
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    if (GetNBonds(i) == 0) return true;
+  return false;
+}
+
+std::int32_t TCTab::AtomCount(std::uint8_t AtNum) const {
+  std::int32_t n = 0;
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    if (FAtomEntries[i].AtNum == AtNum) ++n;
+  return n;
+}
+
+bool TCTab::CheckCASNr(std::int32_t Number) const { return qen::CheckCASNr(Number); }
+
+void TCTab::SetNAtoms(std::int32_t Value) {
+  // A count outside the table would make every loop over atoms 1..N run past the 63 slots.
+  if (in_range(Value, 0, MaxAtoms)) FNumValidAtoms = Value;
+}
+
+bool TCTab::GetCoordsPresent() const {
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    for (int d = 1; d <= 3; ++d)
+      if (FAtomEntries[i].Coords[d] != 0.0f) return true;
+  return false;
+}
+
+void TCTab::SetCoordsPresent(bool Value) {
+  if (Value) return;
+  for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].Coords.fill(0.0f);
+  Changed();
+}
+
+std::string TCTab::GetCASNr() const { return FormatCASNr(FCASNr); }
+
+void TCTab::SetCASNr(const std::string& Value) {
+  std::int32_t number = FCASNr;
+  if (ConvertStrToCASNr(StripLTBlanks(Value), number)) FCASNr = number;
+  Changed();
+}
+
+// ---- per-atom accessors: getters read 0 and setters do nothing outside 1..N ----
+
+std::uint8_t TCTab::GetAtNum(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtNum : 0; }
+
+void TCTab::SetAtNum(std::int32_t AtIx, std::uint8_t Value) {
+  if (!valid_atom(AtIx) || !in_range(Value, 1, MaxAtomicNumber)) return;
+  FAtomEntries[AtIx].AtNum = Value;
+  Changed();
+}
+
+std::uint8_t TCTab::GetAtWeight(std::int32_t AtIx) const {
+  return valid_atom(AtIx) ? FAtomEntries[AtIx].AtWeight : 0;
+}
+
+void TCTab::SetAtWeight(std::int32_t AtIx, std::uint8_t Value) {
+  if (!valid_atom(AtIx)) return;
+  FAtomEntries[AtIx].AtWeight = Value;
+  Changed();
+}
+
+std::uint8_t TCTab::GetAtFlag(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtFlag : 0; }
+
+void TCTab::SetAtFlag(std::int32_t AtIx, std::uint8_t Value) {
+  if (!valid_atom(AtIx)) return;
+  FAtomEntries[AtIx].AtFlag = Value;
+  Changed();
+}
+
+std::uint8_t TCTab::GetAttrib(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].Attrib : 0; }
+
+void TCTab::SetAttrib(std::int32_t AtIx, std::uint8_t Value) {
+  if (!valid_atom(AtIx)) return;
+  FAtomEntries[AtIx].Attrib = Value;
+  Changed();
+}
+
+std::int8_t TCTab::GetCharge(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].Charge : 0; }
+
+void TCTab::SetCharge(std::int32_t AtIx, std::int8_t Value) {
+  if (!valid_atom(AtIx)) return;
+  FAtomEntries[AtIx].Charge = Value;
+  Changed();
+}
+
+std::uint8_t TCTab::GetConnTo(std::int32_t AtIx, std::int32_t ConnIx) const {
+  if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn)) return 0;
+  return FAtomEntries[AtIx].ConnTo[ConnIx];
+}
+
+void TCTab::SetConnTo(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value) {
+  if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn) || Value > MaxAtoms) return;
+  FAtomEntries[AtIx].ConnTo[ConnIx] = Value;
+  Changed();
+}
+
+std::uint8_t TCTab::GetTypConn(std::int32_t AtIx, std::int32_t ConnIx) const {
+  if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn)) return 0;
+  return FAtomEntries[AtIx].TypConn[ConnIx];
+}
+
+void TCTab::SetTypConn(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value) {
+  if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn)) return;
+  FAtomEntries[AtIx].TypConn[ConnIx] = Value;
+  Changed();
+}
+
+float TCTab::GetCoords(std::int32_t AtIx, std::int32_t DimIx) const {
+  if (!valid_atom(AtIx) || !in_range(DimIx, 1, 3)) return 0.0f;
+  return FAtomEntries[AtIx].Coords[DimIx];
+}
+
+void TCTab::SetCoords(std::int32_t AtIx, std::int32_t DimIx, float Value) {
+  if (!valid_atom(AtIx) || !in_range(DimIx, 1, 3)) return;
+  FAtomEntries[AtIx].Coords[DimIx] = Value;
+  Changed();
+}
+
+CTElem TCTab::GetAtomEntries(std::int32_t AtIx) const {
+  CTElem e;
+  if (valid_atom(AtIx)) e = FAtomEntries[AtIx];
+  return e;
+}
+
+void TCTab::SetAtomEntries(std::int32_t AtIx, const CTElem& Value) {
+  if (!valid_atom(AtIx)) return;
+  CTElem e = Value;
+  // A partner outside the table has no atom to point to; such slots are dropped and the list packed.
+  bool dropped = false;
+  for (int j = 1; j <= MaxConn; ++j)
+    if (e.ConnTo[j] > MaxAtoms || e.ConnTo[j] == AtIx) {
+      e.ConnTo[j] = 0;
+      e.TypConn[j] = 0;
+      dropped = true;
+    }
+  if (dropped) pack_bonds(e);
+  FAtomEntries[AtIx] = e;
+  Changed();
+}
+
+}  // namespace qen
