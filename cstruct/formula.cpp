@@ -1,0 +1,146 @@
+// Formula, weight and hydrogens of a structure: implicit hydrogens from a valence table, bond orders and
+// formal charges; the molecular formula as a formula record; the average molecular weight.
+#include <algorithm>
+#include <cstdlib>
+
+#include "cdata/QEN_CData.h"
+#include "cstruct/QEN_cstruct.h"
+
+namespace qen {
+
+namespace {
+
+constexpr std::uint8_t kHydrogen = 1, kBoron = 5, kCarbon = 6, kNitrogen = 7, kOxygen = 8, kFluorine = 9,
+                       kSilicon = 14, kPhosphorus = 15, kSulfur = 16, kChlorine = 17, kGermanium = 32,
+                       kBromine = 35, kIodine = 53;
+
+// The usual valence of the elements that get implicit hydrogens; every other element gets none.
+int table_valence(std::uint8_t z) {
+  switch (z) {
+    case kHydrogen: case kFluorine: case kChlorine: case kBromine: case kIodine: return 1;
+    case kOxygen: case kSulfur: return 2;
+    case kBoron: case kNitrogen: case kPhosphorus: return 3;
+    case kCarbon: case kSilicon: case kGermanium: return 4;
+    default: return 0;
+  }
+}
+
+// Valence of a charged atom: onium ions of the electron-rich elements gain a bond per positive charge
+// (NH4+, H3O+, PH4+) and their anions lose one per negative charge (OH-, NH2-); carbon, silicon and
+// germanium lose one bond for either sign (carbocation and carbanion both carry three substituents);
+// boron gains one per negative charge (BH4-) and loses one per positive charge. Never below zero.
+int charged_valence(std::uint8_t z, int valence, int charge) {
+  int v = valence;
+  switch (z) {
+    case kCarbon: case kSilicon: case kGermanium: v = valence - std::abs(charge); break;
+    case kBoron: v = valence - charge; break;
+    default: v = valence + charge; break;  // N, P, O, S and the halogens
+  }
+  return std::max(v, 0);
+}
+
+// Formula order: carbon and hydrogen first, then the common heteroatoms; all other elements follow in the
+// order of their first atom.
+constexpr std::uint8_t kFormulaOrder[] = {kCarbon, kHydrogen, kNitrogen, kOxygen, kSulfur, kPhosphorus,
+                                          kFluorine, kChlorine, kBromine, kIodine};
+
+struct WorkEntry {
+  std::uint8_t AtNum = 0, AtWgt = 0;
+  std::int32_t Count = 0;
+  bool Used = false;
+};
+
+}  // namespace
+
+std::int32_t TCTab::NrHAtoms(std::int32_t AtIx) const {
+  if (!valid_atom(AtIx)) return 0;
+  const CTElem& atom = FAtomEntries[AtIx];
+  if (atom.AtNum == kHydrogen) return 0;
+
+  const std::int32_t nbonds = GetNBonds(AtIx);
+  int h = 0, b = 0, a = 0;
+  bool triple_to_terminal_carbon = false;
+  for (int j = 1; j <= nbonds; ++j) {
+    const std::int32_t partner = atom.ConnTo[j];
+    const std::uint8_t type = atom.TypConn[j];
+    if (GetAtNum(partner) == kHydrogen) ++h;
+    if (type == 4) {
+      ++b;
+      a = 1;
+    } else {
+      b += type;
+    }
+    if (type == 3 && GetAtNum(partner) == kCarbon && GetNBonds(partner) == 1) triple_to_terminal_carbon = true;
+  }
+
+  const int v = table_valence(atom.AtNum);
+  const int charge = atom.Charge;
+  if (charge != 0 && v > 0) return std::max(charged_valence(atom.AtNum, v, charge) - b - a, 0) + h;
+
+  if (v > b + a) return v - b - a + h;
+  // Isocyanides R-N#C: the terminal carbon was given a hydrogen it does not have; take it back here. Only a
+  // nitrogen with a substituent besides that carbon is one: in H-C#N drawn as C#N the carbon's hydrogen is real.
+  if (atom.AtNum == kNitrogen && triple_to_terminal_carbon && nbonds >= 2) return h - 1;
+  // Pentavalent phosphorus with one double bond (phosphonates, phosphine oxides) carries one more hydrogen.
+  if (atom.AtNum == kPhosphorus && b == 4) return h + 1;
+  return h;
+}
+
+std::int32_t TCTab::CalcMissingH() const {
+  std::int32_t total = 0;
+  for (int i = 1; i <= FNumValidAtoms; ++i) total += NrHAtoms(i);
+  return total;
+}
+
+bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
+  WorkEntry work[MaxFormulaEntries];
+  int n = 0;
+  bool fits = true;
+
+  const std::int32_t nh = CalcMissingH();
+  if (nh > 0) work[n++] = WorkEntry{kHydrogen, 1, nh};
+  for (int i = 1; i <= FNumValidAtoms; ++i) {
+    const CTElem& atom = FAtomEntries[i];
+    if (atom.AtNum == kHydrogen) continue;  // explicit hydrogens are counted at their neighbours
+    if (atom.AtNum < 1 || atom.AtNum > MaxAtomicNumber) continue;  // an atom without element has no formula entry
+    auto same = std::find_if(work, work + n, [&](const WorkEntry& e) {
+      return e.AtNum == atom.AtNum && e.AtWgt == atom.AtWeight;
+    });
+    if (same != work + n)
+      ++same->Count;
+    else if (n < MaxFormulaEntries)
+      work[n++] = WorkEntry{atom.AtNum, atom.AtWeight, 1};
+    else
+      fits = false;
+  }
+  // A count that does not fit the record's byte would turn into a different formula: refuse it instead.
+  for (int k = 0; k < n; ++k)
+    if (work[k].Count > 255) fits = false;
+  if (!fits) return false;
+
+  BForm.FLeng = 0;
+  auto append = [&](WorkEntry& e) {
+    ++BForm.FLeng;
+    BForm.AtNum[BForm.FLeng] = e.AtNum;
+    BForm.AtWgt[BForm.FLeng] = e.AtWgt;
+    BForm.AtCnt[BForm.FLeng] = static_cast<std::uint8_t>(e.Count);
+    e.Used = true;
+  };
+  for (std::uint8_t z : kFormulaOrder)
+    for (int k = 0; k < n; ++k)
+      if (work[k].AtNum == z) append(work[k]);
+  for (int k = 0; k < n; ++k)
+    if (!work[k].Used) append(work[k]);
+  return true;
+}
+
+double TCTab::CalcChemMolWeight() const {
+  double w = CalcMissingH() * ChemAtWeight(kHydrogen);
+  for (int i = 1; i <= FNumValidAtoms; ++i) {
+    const std::uint8_t z = FAtomEntries[i].AtNum;
+    if (z != kHydrogen) w = w + ChemAtWeight(z);
+  }
+  return w;
+}
+
+}  // namespace qen
