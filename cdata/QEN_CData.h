@@ -32,19 +32,29 @@ std::string FullElectronConfig(std::int32_t Z);   //!< "1s2 2s2 2p6 3s1"
 
 // ---- CAS registry numbers (the digits without hyphens, check digit last) ----
 bool CheckCASNr(std::int32_t Number);
-std::string FormatCASNr(std::int32_t Number);   //!< 7732185 -> "7732-18-5"
-//! True when Text has the CAS form and a right check digit. A wrong form leaves Number unchanged; a form whose
-//! digits do not fit a 32-bit number is rejected as well (Number unchanged).
+//! Text form, at least 4 digits: 7732185 -> "7732-18-5", 0 -> "0-00-0". Any integer is formatted, valid or not.
+std::string FormatCASNr(std::int32_t Number);
+//! True when Text has the CAS form and a right check digit. Blanks around the text are ignored; the form is
+//! "<digits>-<2 characters>-<1 character>" (the first field may be empty), and the digits without hyphens
+//! must make a decimal number (an optional leading "+" allowed). A wrong form, a character that is no digit,
+//! or digits beyond 2^31-1 give false and leave Number unchanged: a number too long for the field never wraps
+//! into another one. A right form with a wrong check digit gives false and does write Number.
 bool ConvertStrToCASNr(std::string_view Text, std::int32_t& Number);
 
 // ---- chemical name compression ----
+//! Lower-cases A..Z, then replaces each of the 128 fragments, longest first, by its code U+0080..U+00FF.
+//! Other characters (invalid UTF-8 bytes included) are kept.
 std::string CompressChemName(std::string_view Name);
+//! Expands every code U+0080..U+00FF into its fragment; every other character, above U+00FF too, and any byte
+//! that is not valid UTF-8, is kept unchanged. A name that held characters U+0080..U+00FF before compression
+//! (letters with diacritics) is therefore not restored faithfully.
 std::string DeCompressChemName(std::string_view Compressed);
 
 // ---- EDX lines (keV) ----
 //! K, L and M line of element Z; returns how many exist (0..3), -1 outside 4..92 (all three then 0).
 std::int32_t GetEDXLines(std::int32_t Z, double& KLine, double& LLine, double& MLine);
-//! All lines with ELow <= energy <= EHigh, sorted by ascending energy, with their atomic numbers.
+//! All lines with ELow <= energy <= EHigh (missing lines never count), sorted by ascending energy, with the
+//! atomic number of each line at the same index; returns their number (0..147).
 std::int32_t GetEDXLines(double ELow, double EHigh, TDoubleArray& Energies, TIntArray& AtNums);
 
 }  // namespace qen

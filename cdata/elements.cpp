@@ -194,7 +194,9 @@ double ChemAtWeight(std::int32_t Z) { return in_table(Z) ? row(Z).average_weight
 double VDWRadius(std::int32_t Z) {
   // Radii are stored only up to iodine; the heavier elements have none.
   if (Z < 1 || Z > 53) return 0.0;
-  return static_cast<double>(row(Z).vdw_hundredths) * 0.01;
+  // Hundredths to angstrom by dividing, which gives the double nearest the tabulated radius (1.4, not the
+  // 1.4000000000000001 that multiplying by 0.01 would leave).
+  return static_cast<double>(row(Z).vdw_hundredths) / 100.0;
 }
 
 void PerSysCoord(std::int32_t Z, std::int32_t& Column, std::int32_t& Row) {
