@@ -311,7 +311,7 @@ TEST(TCTabCore, CopyFromCopiesEverythingButDisplayAttributes) {
   dst.CopyFrom(src);
   EXPECT_EQ(dst.NAtoms(), 3);
   EXPECT_EQ(dst.StrucName(), "propene");
-  EXPECT_EQ(dst.BinCASNr(), 1150071);
+  EXPECT_EQ(dst.BinCASNr(), 115071);
   EXPECT_EQ(dst.CoordUnits(), cuAngstrom);
   EXPECT_EQ(dst.CheckConnect(2, 1), 2);
   EXPECT_EQ(dst.GetAtomEntries(1).AtDispAtb, 0x00FF00);
