@@ -1,15 +1,26 @@
 // QEN molecular formulas: the formula record, and the formula control TMolForm (parser, text output,
 // comparison, masses, formula search by mass, painting with subscript counts and superscript mass numbers).
+//
+// Entries are numbered 1..20 in the order written; nothing sorts or merges them. The mass number of an entry
+// is that of its isotope: IntAtWeight of the element marks the natural element, any other value an isotope,
+// and hydrogen with mass number 2 is deuterium ("D"). Atomic numbers, mass numbers and counts are bytes:
+// values above 255 are never stored (a formula part that needs one ends the parse, and setters ignore it).
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "cdata/QEN_CData.h"
 #include "host/QEN_array.h"
+#include "host/QEN_control.h"
 
 namespace qen {
 
 inline constexpr int MaxFormulaEntries = 20;
+
+//! The framework's horizontal text alignment.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
 //! A molecular formula: up to 20 entries of atomic number, mass number and count, in the order written.
 struct TFormulaRec {
@@ -20,6 +31,134 @@ struct TFormulaRec {
   friend bool operator==(const TFormulaRec&, const TFormulaRec&) = default;
 };
 
-// ---- TMolForm (the formula control) follows here ----
+//! Which mass numbers the formula control draws as superscripts.
+enum TIsotVisib : std::uint8_t {
+  ivNone,     //!< never
+  ivSpecial,  //!< only for isotopes (a mass number other than the element's IntAtWeight)
+  ivAlways    //!< before every element (deuterium drawn as "D" excepted)
+};
+
+//! Why the last parse stopped before the end of its text.
+enum TParseStop : std::uint8_t {
+  psComplete,       //!< the whole text was read
+  psNoSymbol,       //!< a part without element symbol (a bracket for ReadFromString, a stray digit, ...)
+  psUnknownSymbol,  //!< letters that are no element symbol ("CH" in "CH4")
+  psTooLarge,       //!< a count, group product or mass number above 255
+  psTooManyParts    //!< a 21st entry
+};
+
+//! The molecular-formula control: holds one formula, parses it from text, writes it as text, compares and
+//! weighs it, searches formulas by mass, and draws it with subscript counts and superscript mass numbers.
+//! Repainting (after every parse and property change) means: invalidate when Transparent is on, otherwise
+//! paint at once.
+class TMolForm : public TGraphicControl {
+ public:
+  explicit TMolForm(TComponent* AOwner);  //!< 120 x 28 pixels, formula "H2O", centred, opaque
+  ~TMolForm() override;
+
+  // ---- formula entries (parser.cpp, molform.cpp) ----
+  std::int32_t NumAtoms() const { return FBFLeng; }
+  void SetNumAtoms(std::int32_t Value);  //!< ignored outside 1..20; entries are not touched
+  //! Entry accessors: idx 1..NumAtoms(); reads give 0 outside, writes are ignored outside. AtNum accepts
+  //! 1..103, AtWgt and AtCnt accept 0..255.
+  std::int32_t GetAtNum(std::int32_t idx) const;
+  void SetAtNum(std::int32_t idx, std::int32_t value);
+  std::int32_t GetAtWgt(std::int32_t idx) const;
+  void SetAtWgt(std::int32_t idx, std::int32_t value);
+  std::int32_t GetAtCnt(std::int32_t idx) const;
+  void SetAtCnt(std::int32_t idx, std::int32_t value);
+
+  //! The formula as text with mass numbers, AsString(1): "1H2 16O ".
+  std::string MolFormula() const;
+  //! Keeps Value as the typed text (shown by ShowAsText), then parses it with bracket groups.
+  void SetMolFormula(const std::string& Value);
+  //! Parses with bracket groups ("Ca(O H)2", "Mg3 (P O4)2") into the entries, then repaints.
+  void ScanMolFormula(std::string_view mform);
+  //! Parses without bracket groups (a bracket ends the reading), then repaints. The typed text stays.
+  void ReadFromString(std::string_view Instring);
+  //! Reads one formula part (mass number, symbol, count) from the 1-based position index, leaving index on
+  //! the character that ended the part. False when the part has no element symbol, an unknown one, or a
+  //! mass number or count above 255; AtNr is then 0.
+  bool ScanNextFormPart(std::string_view Instring, std::int32_t& index, std::int32_t& AtNr, std::int32_t& AtWt,
+                        std::int32_t& AtNum) const;
+  //! Empties the formula and the typed text, then repaints.
+  void Clear();
+  //! Where the last ScanMolFormula or ReadFromString stopped: 0 when it read its whole text, otherwise the
+  //! 1-based position of the first character not taken into the formula.
+  std::int32_t ParseStopPos() const { return FStopPos; }
+  TParseStop ParseStopReason() const { return FStopReason; }
+
+  // ---- text, comparison and masses (text.cpp) ----
+  //! Each entry followed by one blank; mode 1 puts the mass number in front of every symbol.
+  std::string AsString(std::int32_t fmt) const;
+  //! 0 same formula, 1 this one contains the other and more, 2 the other contains this one and more,
+  //! -1 each has atoms the other lacks, -2 one of them is empty.
+  std::int32_t CompareTo(const TMolForm& OtherFormula) const;
+  std::int32_t NominalMolWgt() const;  //!< sum of mass number x count
+  double ExactMolWgt() const;          //!< sum of ExactAtWeight x count (reference isotopes)
+  double ChemMolWgt() const;           //!< sum of ChemAtWeight x count
+  void ShowIt();                       //!< repaints
+
+  //! Copies another formula control's formula, display settings and search state (not font, size, position).
+  void Assign(const TPersistent* Source) override;
+
+  // ---- formula search by mass (search.cpp) ----
+  //! Sets up the search over the positions of HighF (element, mass number, largest count) with the smallest
+  //! counts of LowF. False, and every find false, when HighF has no positions or more than 20.
+  bool InitFindFormula(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF);
+  //! The next formula whose nominal mass equals the rounded target; false when the enumeration is exhausted
+  //! (it then starts anew). CheckPlausibility: H + halogens <= 2C + N + 2.
+  bool FindFormulaNominalMass(bool CheckPlausibility);
+  //! The next formula whose exact mass lies strictly within the tolerance of the target.
+  bool FindFormulaExactMass(bool CheckPlausibility);
+
+  // ---- display properties (molform.cpp) and painting (paint.cpp) ----
+  TColor ColorBkg() const { return FColorBkg; }
+  void SetColorBkg(TColor Value);
+  TColor ColorTxt() const { return FColorTxt; }
+  void SetColorTxt(TColor Value);
+  TIsotVisib IsotopeVis() const { return FIsotVis; }
+  void SetIsotopeVis(TIsotVisib Value);
+  bool ShowAsText() const { return FShowAsText; }
+  void SetShowAsText(bool Value);
+  bool Transparent() const { return FTransparent; }
+  void SetTransparent(bool Value);
+  bool UseDeuterium() const { return FUseDeuterium; }
+  void SetUseDeuterium(bool Value);
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment Value);
+
+  void Paint() override;
+
+ protected:
+  void AssignTo(TPersistent* Dest) const override;
+  std::string ClassName() const override { return "TMolForm"; }
+
+ private:
+  //! Text of one entry: mode 1 gives mass number + symbol + count, other modes symbol + count.
+  static std::string ChemElem(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, std::uint8_t Mode);
+  bool FindFormula(bool Exact, bool CheckPlausibility);
+  TParseStop AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);
+
+  TAlignment FAlignment = taCenter;
+  TColor FColorBkg = clBtnFace;
+  TColor FColorTxt = clBlack;
+  std::int32_t FBFLeng = 0;
+  Array1<std::int32_t, MaxFormulaEntries> FPermutCnt;
+  double FMassBForm = 0.0;
+  double FTolBForm = 0.05;
+  bool FUseDeuterium = true;
+  bool FShowAsText = false;
+  bool FTransparent = false;
+  std::string FFormulStr;
+  Array1<std::uint8_t, MaxFormulaEntries> FAtNum;
+  Array1<std::uint8_t, MaxFormulaEntries> FAtWgt;
+  Array1<std::uint8_t, MaxFormulaEntries> FAtCnt;
+  TIsotVisib FIsotVis = ivSpecial;
+  TFormulaRec FLowBForm;
+  TFormulaRec FHighBForm;
+  std::int32_t FStopPos = 0;
+  TParseStop FStopReason = psComplete;
+};
 
 }  // namespace qen

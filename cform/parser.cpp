@@ -1,0 +1,224 @@
+// The formula parsers: one tokenizer for a single formula part (mass number, symbol, count) and the two
+// readers built on it, with bracket groups (ScanMolFormula) and without (ReadFromString).
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "cdata/QEN_CData.h"
+#include "cform/QEN_cform.h"
+#include "host/QEN_base.h"
+
+namespace qen {
+
+namespace {
+
+// Anything above a byte is unreadable; accumulators stop growing here so that no run of digits overflows.
+constexpr std::int64_t kSaturated = 1'000'000;
+constexpr std::int32_t kMaxByte = 255;
+
+bool is_separator(char c) { return c == ' ' || c == ',' || c == '.'; }
+bool is_letter(char c) { return c >= 'A' && c <= 'Z'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+char to_upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void add_digit(std::int64_t& acc, char d) { acc = std::min(acc * 10 + (d - '0'), kSaturated); }
+
+// Element symbols in upper case, for matching symbols written in any case.
+const std::array<std::string, MaxAtomicNumber + 1>& upper_symbols() {
+  static const auto table = [] {
+    std::array<std::string, MaxAtomicNumber + 1> t;
+    for (int z = 1; z <= MaxAtomicNumber; ++z) {
+      t[z] = CElemSymb(z);
+      std::transform(t[z].begin(), t[z].end(), t[z].begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+    }
+    return t;
+  }();
+  return table;
+}
+
+struct FormPart {
+  TParseStop Status = psComplete;
+  bool AtEnd = false;  // the tokenizer ran into the end of the text
+  std::int32_t AtNr = 0, AtWt = 0;
+  std::int64_t Count = 0;
+};
+
+enum class State { Start, Isotope, AfterIsotope, Symbol, AfterSymbol, Count, Done };
+
+// Reads one part from the 1-based position pos; leaves pos on the character that ended it (not consumed: a
+// letter there starts the next part, a bracket is the caller's) or one past the end of the text.
+FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
+  const std::int64_t len = static_cast<std::int64_t>(text.size());
+  std::int64_t p = std::max<std::int64_t>(pos, 1) - 1;  // no position before the first character
+  std::string symbol;
+  std::int64_t iso = 0, cnt = 0;
+  State st = State::Start;
+  FormPart part;
+  while (st != State::Done) {
+    ++p;
+    if (p > len) {
+      part.AtEnd = true;
+      break;
+    }
+    const char c = to_upper(text[static_cast<std::size_t>(p - 1)]);
+    if (c == '(' || c == ')') break;
+    const bool letter = is_letter(c), digit = is_digit(c), sep = is_separator(c);
+    switch (st) {
+      case State::Start:
+      case State::Isotope:
+        if (letter) symbol += c, st = State::Symbol;
+        else if (digit) add_digit(iso, c), st = State::Isotope;
+        else if (sep && st == State::Isotope) st = State::AfterIsotope;
+        break;
+      case State::AfterIsotope:
+        if (letter) symbol += c, st = State::Symbol;
+        else if (digit) st = State::Done;
+        break;
+      case State::Symbol:
+        if (letter) symbol += c;
+        else if (digit) add_digit(cnt, c), st = State::Count;
+        else if (sep) st = State::AfterSymbol;
+        break;
+      case State::AfterSymbol:
+        if (letter) st = State::Done;
+        else if (digit) add_digit(cnt, c), st = State::Count;
+        break;
+      case State::Count:
+        if (letter || sep) st = State::Done;
+        else if (digit) add_digit(cnt, c);
+        break;
+      case State::Done:
+        break;
+    }
+  }
+  pos = static_cast<std::int32_t>(std::min<std::int64_t>(p, INT32_MAX));
+
+  if (symbol.empty()) {
+    part.Status = psNoSymbol;
+    return part;
+  }
+  std::int32_t z = 0;
+  if (symbol == "D") {
+    z = 1;
+  } else {
+    const auto& symbols = upper_symbols();
+    for (int k = 1; k <= MaxAtomicNumber && z == 0; ++k)
+      if (symbols[k] == symbol) z = k;
+  }
+  if (z == 0) {
+    part.Status = psUnknownSymbol;
+    return part;
+  }
+  const std::int64_t mass = iso != 0 ? iso : (symbol == "D" ? 2 : IntAtWeight(z));
+  const std::int64_t count = cnt != 0 ? cnt : 1;
+  // Fermium and mendelevium (257) and lawrencium (256) have no reference mass number that fits a byte, and
+  // a wrapped count or mass number would describe another formula: such a part is unreadable.
+  if (mass > kMaxByte || count > kMaxByte) {
+    part.Status = psTooLarge;
+    return part;
+  }
+  part.AtNr = z;
+  part.AtWt = static_cast<std::int32_t>(mass);
+  part.Count = count;
+  return part;
+}
+
+std::int32_t skip_separators(std::string_view text, std::int32_t pos) {
+  while (pos >= 1 && static_cast<std::size_t>(pos) <= text.size() && is_separator(text[static_cast<std::size_t>(pos - 1)]))
+    ++pos;
+  return pos;
+}
+
+}  // namespace
+
+bool TMolForm::ScanNextFormPart(std::string_view Instring, std::int32_t& index, std::int32_t& AtNr,
+                                std::int32_t& AtWt, std::int32_t& AtNum) const {
+  const FormPart part = scan_form_part(Instring, index);
+  AtNr = 0;
+  if (part.Status != psComplete) return false;
+  AtNr = part.AtNr;
+  AtWt = part.AtWt;
+  AtNum = static_cast<std::int32_t>(part.Count);
+  return true;
+}
+
+// Appends an entry unless the count does not fit a byte or all 20 entries are in use; returns why not.
+TParseStop TMolForm::AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count) {
+  if (Count > kMaxByte) return psTooLarge;
+  if (FBFLeng >= MaxFormulaEntries) return psTooManyParts;
+  ++FBFLeng;
+  FAtNum[FBFLeng] = static_cast<std::uint8_t>(AtNum);
+  FAtWgt[FBFLeng] = static_cast<std::uint8_t>(AtWgt);
+  FAtCnt[FBFLeng] = static_cast<std::uint8_t>(Count);
+  return psComplete;
+}
+
+void TMolForm::ScanMolFormula(std::string_view mform) {
+  FBFLeng = 0;
+  FStopPos = 0;
+  FStopReason = psComplete;
+  const auto len = static_cast<std::int64_t>(mform.size());
+  auto at = [&](std::int32_t p) { return mform[static_cast<std::size_t>(p - 1)]; };
+  std::int64_t m = 1;
+  std::int32_t pos = 1;
+  while (pos <= len) {
+    // Separators are skipped here as well as in the tokenizer, so that a blank before a bracket
+    // ("Mg3 (P O4)2") does not end the formula.
+    pos = skip_separators(mform, pos);
+    if (pos > len) break;
+    if (at(pos) == '(') {
+      std::int32_t close = pos;
+      while (close <= len && at(close) != ')') ++close;
+      if (close <= len) {
+        std::int32_t after = close + 1;
+        const std::int32_t mult = ScanDecimal(mform, after);
+        m = mult > 0 ? mult : 1;  // a group without multiplier (or with 0) counts once
+      }
+      ++pos;
+    } else if (at(pos) == ')') {
+      m = 1;
+      ++pos;
+      ScanDecimal(mform, pos);  // the multiplier was taken at the opening bracket
+    } else {
+      const std::int32_t start = pos;
+      const FormPart part = scan_form_part(mform, pos);
+      TParseStop why = part.Status;
+      if (why == psNoSymbol && part.AtEnd) break;  // only characters without meaning ("+") were left
+      if (why == psComplete) why = AppendEntry(part.AtNr, part.AtWt, part.Count * m);
+      if (why != psComplete) {
+        FStopPos = start;
+        FStopReason = why;
+        break;
+      }
+    }
+  }
+  ShowIt();
+}
+
+void TMolForm::ReadFromString(std::string_view Instring) {
+  FBFLeng = 0;
+  FStopPos = 0;
+  FStopReason = psComplete;
+  std::int32_t pos = 1;
+  while (true) {
+    const std::int32_t start = skip_separators(Instring, pos);
+    const FormPart part = scan_form_part(Instring, pos);
+    TParseStop why = part.Status;
+    if (why == psNoSymbol && part.AtEnd) break;
+    if (why == psComplete && part.Count > 0) why = AppendEntry(part.AtNr, part.AtWt, part.Count);
+    if (why != psComplete) {
+      FStopPos = start;
+      FStopReason = why;
+      break;
+    }
+  }
+  ShowIt();
+}
+
+void TMolForm::SetMolFormula(const std::string& Value) {
+  FFormulStr = Value;
+  FBFLeng = 0;
+  ScanMolFormula(FFormulStr);  // repaints
+}
+
+}  // namespace qen

@@ -1,0 +1,83 @@
+// Formula text, comparison and masses. Every output follows the stored entry order; nothing is sorted.
+#include <string>
+#include <vector>
+
+#include "cdata/QEN_CData.h"
+#include "cform/QEN_cform.h"
+
+namespace qen {
+
+std::string TMolForm::ChemElem(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, std::uint8_t Mode) {
+  std::string symbol, count_text, mass_text;
+  if (AtNum >= 1 && AtNum <= MaxAtomicNumber && Count >= 1) {
+    symbol = (AtNum == 1 && AtWgt == 2) ? "D" : CElemSymb(AtNum);
+    if (Count > 1) count_text = std::to_string(Count);
+    mass_text = std::to_string(AtWgt);
+  }
+  return Mode == 1 ? mass_text + symbol + count_text : symbol + count_text;
+}
+
+std::string TMolForm::AsString(std::int32_t fmt) const {
+  std::string text;
+  if (FBFLeng < 1 || FBFLeng > MaxFormulaEntries) return text;
+  const auto mode = static_cast<std::uint8_t>(fmt);
+  for (int k = 1; k <= FBFLeng; ++k) {
+    text += ChemElem(FAtNum[k], FAtWgt[k], FAtCnt[k], mode);
+    text += ' ';  // also after an entry that writes nothing, so that the form parses back entry by entry
+  }
+  return text;
+}
+
+std::string TMolForm::MolFormula() const { return AsString(1); }
+
+std::int32_t TMolForm::CompareTo(const TMolForm& OtherFormula) const {
+  if (FBFLeng == 0 || OtherFormula.NumAtoms() == 0) return -2;
+  // One balance per (atomic number, mass number): room for every key of both formulas.
+  struct Key {
+    std::int32_t AtNum, AtWgt;
+    std::int64_t Balance;
+  };
+  std::vector<Key> keys;
+  keys.reserve(2 * MaxFormulaEntries);
+  auto add = [&](std::int32_t z, std::int32_t w, std::int64_t delta) {
+    for (Key& k : keys)
+      if (k.AtNum == z && k.AtWgt == w) {
+        k.Balance += delta;
+        return;
+      }
+    keys.push_back({z, w, delta});
+  };
+  for (int k = 1; k <= FBFLeng; ++k) add(FAtNum[k], FAtWgt[k], FAtCnt[k]);
+  for (int k = 1; k <= OtherFormula.NumAtoms(); ++k)
+    add(OtherFormula.GetAtNum(k), OtherFormula.GetAtWgt(k), -static_cast<std::int64_t>(OtherFormula.GetAtCnt(k)));
+
+  bool positive = false, negative = false;
+  for (const Key& k : keys) {
+    positive = positive || k.Balance > 0;
+    negative = negative || k.Balance < 0;
+  }
+  if (!positive && !negative) return 0;
+  if (!negative) return 1;
+  if (!positive) return 2;
+  return -1;
+}
+
+std::int32_t TMolForm::NominalMolWgt() const {
+  std::int32_t sum = 0;
+  for (int k = 1; k <= FBFLeng; ++k) sum += static_cast<std::int32_t>(FAtWgt[k]) * FAtCnt[k];
+  return sum;
+}
+
+double TMolForm::ExactMolWgt() const {
+  double sum = 0.0;
+  for (int k = 1; k <= FBFLeng; ++k) sum = sum + ExactAtWeight(FAtNum[k]) * FAtCnt[k];
+  return sum;
+}
+
+double TMolForm::ChemMolWgt() const {
+  double sum = 0.0;
+  for (int k = 1; k <= FBFLeng; ++k) sum = sum + ChemAtWeight(FAtNum[k]) * FAtCnt[k];
+  return sum;
+}
+
+}  // namespace qen
