@@ -97,7 +97,8 @@ inline constexpr int FrgTypeCount = 29;
 //! Search modes offered to callers of the substructure search.
 enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
 
-//! True when some ring of the list holds exactly the atoms of Ring (compared as sets).
+//! True when some ring of the list holds every atom of Ring (atom sets, not order: for rings of equal size,
+//! the same ring).
 bool RingInRingList(const RingType& Ring, const RingListType& RingList);
 //! Readable text of a fragment code ("C2O1O1C"); "ERROR" for a negative code.
 std::string FragmentStr(std::int32_t Code);
@@ -186,6 +187,15 @@ class TCTab : public TComponent {
   bool SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const;
   void MatchAtomTemplate(std::int8_t An, std::int8_t Nb, const BondListType& TypB,
                          AtListType& AtomsMatched) const;
+  //! Step trace of SearchSubStruc, four lines per match step, shared by all tables. By default each line is
+  //! appended to "substrct.txt" in the current directory (the file is opened and closed for every line).
+  //! Another name sends the lines to that file; an empty name switches the trace off. Not synchronised:
+  //! set it before searching.
+  static void SetSubStrucTraceFile(const std::string& FileName);
+  static std::string SubStrucTraceFile();  //!< where the trace goes; empty when it is off
+  //! A handler that receives every trace line (without line end) in place of the file; an empty handler
+  //! gives the lines back to the file.
+  static void SetSubStrucTraceHandler(std::function<void(const std::string& Line)> Handler);
 
   // ---- MDL molfiles and CTab blocks (mdl.cpp) ----
   bool ReadFromMDLCTabFile(TextFile& InFile);
