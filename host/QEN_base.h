@@ -103,8 +103,10 @@ bool CalcPrincComp(TMatrix& Matrix, int FirstColumn, int LastColumn, int FirstRo
 // ---- runtime ----
 //! Nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4, -2.5 -> -2).
 std::int64_t Round(double x);
-//! Uniform integer 0..n-1 (0 when n <= 0). The package never reseeds it; tests may, through RandSeed.
+//! Uniform integer 0..n-1 (0 when n <= 0), from a 64-bit Mersenne Twister kept per thread. It starts from a
+//! fixed seed, so a program's draws repeat from run to run; the package never reseeds it.
 std::int32_t Random(std::int32_t n);
+//! Restarts the calling thread's generator from Seed (tests, or a program that wants other draws).
 void RandSeed(std::uint64_t Seed);
 
 }  // namespace qen
