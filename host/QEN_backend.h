@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -46,7 +47,7 @@ std::uint32_t ApplyPenMode(TPenMode Mode, std::uint32_t P, std::uint32_t D);
 //! The raster operation of a copy mode applied to pattern P, source S and destination D (low 24 bits used).
 std::uint32_t ApplyCopyMode(TCopyMode Mode, std::uint32_t P, std::uint32_t S, std::uint32_t D);
 //! On/off run lengths of a dashed pen style of width 1 (e.g. psDash: 18 on, 6 off); empty for solid.
-std::basic_string_view<std::uint8_t> DashPattern(TPenStyle Style);
+std::span<const std::uint8_t> DashPattern(TPenStyle Style);
 
 //! The primitives behind TCanvas. Rectangles follow the canvas rule (right and bottom edges exclusive) and
 //! everything is clipped to the surface by the back end.

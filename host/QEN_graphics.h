@@ -344,6 +344,7 @@ class TCanvas : public TPersistent {
   void SetSurface(CanvasBackend* Surface) { FSurface = Surface; }
 
  private:
+  friend class TBitmap;  // a bitmap hands its canvas a new surface when it grows from empty
   CanvasBackend* FSurface = nullptr;
   TFont FFont;
   TPen FPen;

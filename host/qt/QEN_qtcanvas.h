@@ -40,7 +40,8 @@ class SvgCanvas : public TCanvas {
   SvgCanvas(std::int32_t Width, std::int32_t Height, QByteArray* Output, const std::string& Title = {});
   ~SvgCanvas() override;  //!< finishes the document
 
-  //! Ends the document and writes it out; drawing afterwards is ignored. Returns false when writing failed.
+  //! Ends the document and writes it out; later drawing reaches only the raster twin. Returns false when
+  //! writing failed. A canvas whose output cannot be opened raises EInOutError when constructed.
   bool Finish();
   //! The raster twin of the drawing.
   const PixelSurface& Raster() const;

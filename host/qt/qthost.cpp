@@ -1,5 +1,7 @@
 #include "host/qt/QEN_qthost.h"
 
+#include "host/qt/QEN_qtcanvas.h"
+
 #include <QGuiApplication>
 #include <cstdlib>
 
@@ -19,9 +21,12 @@ void choose_platform() {
 }  // namespace
 
 HeadlessApp::HeadlessApp(int& argc, char** argv) {
-  if (QGuiApplication::instance() != nullptr) return;
-  choose_platform();
-  FApp = std::make_unique<QGuiApplication>(argc, argv);
+  if (QGuiApplication::instance() == nullptr) {
+    choose_platform();
+    FApp = std::make_unique<QGuiApplication>(argc, argv);
+  }
+  // Bitmaps and controls made from here on draw through Qt.
+  InstallBackend();
 }
 
 HeadlessApp::HeadlessApp() : HeadlessApp(g_argc, g_argv) {}
