@@ -23,7 +23,10 @@ std::string TMolForm::AsString(std::int32_t fmt) const {
   const auto mode = static_cast<std::uint8_t>(fmt);
   for (int k = 1; k <= FBFLeng; ++k) {
     text += ChemElem(FAtNum[k], FAtWgt[k], FAtCnt[k], mode);
-    text += ' ';  // also after an entry that writes nothing, so that the form parses back entry by entry
+    // With mass numbers, a symbol without count followed by the next entry's mass number would read back as
+    // that count ("12C 16O2" is C16 O2): such a count of 1 is written out.
+    if (mode == 1 && FAtCnt[k] == 1 && k < FBFLeng && FAtNum[k] >= 1 && FAtNum[k] <= MaxAtomicNumber) text += '1';
+    text += ' ';  // also after an entry that writes nothing
   }
   return text;
 }

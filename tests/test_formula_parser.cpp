@@ -1,0 +1,394 @@
+// Formula control: the tokenizer, the parsers with and without groups, the entry accessors, the text output,
+// comparison, masses and copying between controls.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cform/QEN_cform.h"
+
+using namespace qen;
+
+namespace {
+
+using Entries = std::vector<std::array<int, 3>>;  // atomic number, mass number, count
+
+Entries entries(const TMolForm& f) {
+  Entries e;
+  for (int k = 1; k <= f.NumAtoms(); ++k) e.push_back({f.GetAtNum(k), f.GetAtWgt(k), f.GetAtCnt(k)});
+  return e;
+}
+
+std::string show(const Entries& e) {
+  std::string s;
+  for (auto [z, w, c] : e) s += "(" + std::to_string(z) + "," + std::to_string(w) + "," + std::to_string(c) + ")";
+  return s;
+}
+
+struct ParseCase {
+  const char* name;
+  const char* text;
+  Entries expected;
+  int stop_pos;  // 0: the whole text was read
+  TParseStop stop_reason;
+};
+
+const ParseCase kGroupCases[] = {
+    {"Water", "H2O", {{1, 1, 2}, {8, 16, 1}}, 0, psComplete},
+    {"Glucose", "C6H12O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, psComplete},
+    {"LowerCase", "c6 h12 o6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, psComplete},
+    {"EthanolStopsAtOH", "C2H5OH", {{6, 12, 2}, {1, 1, 5}}, 5, psUnknownSymbol},
+    {"MethaneReadsCH", "CH4", {}, 1, psUnknownSymbol},
+    {"MethaneWithBlank", "C H4", {{6, 12, 1}, {1, 1, 4}}, 0, psComplete},
+    {"MethaneWithComma", "C,H4", {{6, 12, 1}, {1, 1, 4}}, 0, psComplete},
+    {"CarbonThirteen", "13C2", {{6, 13, 2}}, 0, psComplete},
+    {"IsotopeThenBlank", "13 C", {{6, 13, 1}}, 0, psComplete},
+    {"CountAfterBlank", "C 6", {{6, 12, 6}}, 0, psComplete},
+    {"HeavyWater", "D2O", {{1, 2, 2}, {8, 16, 1}}, 0, psComplete},
+    {"TwoHIsDeuterium", "2H2 O", {{1, 2, 2}, {8, 16, 1}}, 0, psComplete},
+    {"CountZeroIsOne", "C0", {{6, 12, 1}}, 0, psComplete},
+    {"OutputFormParsesBack", "1H2 16O ", {{1, 1, 2}, {8, 16, 1}}, 0, psComplete},
+    {"CobaltNotCO2", "CO2", {{27, 59, 2}}, 0, psComplete},
+    {"NobeliumFits", "NO", {{102, 255, 1}}, 0, psComplete},
+    {"EntriesNotMerged", "C2 H6 C1", {{6, 12, 2}, {1, 1, 6}, {6, 12, 1}}, 0, psComplete},
+    {"SignsAreSkipped", "N H4+", {{7, 14, 1}, {1, 1, 4}}, 0, psComplete},
+    {"Empty", "", {}, 0, psComplete},
+    {"BlanksOnly", "   ", {}, 0, psComplete},
+    // Groups.
+    {"HydroxideGroup", "Ca(O1H1)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, psComplete},
+    {"HydroxideGroupBlank", "Ca(O H)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, psComplete},
+    {"BlankBeforeBracket", "Mg3 (P O4)2", {{12, 24, 3}, {15, 31, 2}, {8, 16, 8}}, 0, psComplete},
+    {"GroupWithoutMultiplier", "Ca(O H)", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, psComplete},
+    {"GroupWithMultiplierZero", "Ca(O H)0", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, psComplete},
+    {"GroupThenMore", "(C H3)2 O", {{6, 12, 2}, {1, 1, 6}, {8, 16, 1}}, 0, psComplete},
+    {"UnclosedGroup", "Ca(O H", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, psComplete},
+    {"StrayClosingBracket", "H2O)3 N", {{1, 1, 2}, {8, 16, 1}, {7, 14, 1}}, 0, psComplete},
+    // Values that do not fit a byte end the parse instead of wrapping into another formula.
+    {"CountAbove255", "C256 H514", {}, 1, psTooLarge},
+    {"SecondCountAbove255", "C6 H300", {{6, 12, 6}}, 4, psTooLarge},
+    {"GroupProductAbove255", "C6 (O3)100", {{6, 12, 6}}, 5, psTooLarge},
+    {"MassNumberAbove255", "H2 300C", {{1, 1, 2}}, 4, psTooLarge},
+    {"FermiumMassNumber257", "Fm", {}, 1, psTooLarge},
+    {"LawrenciumMassNumber256", "Lr", {}, 1, psTooLarge},
+    {"FermiumWithMassNumber", "253Fm", {{100, 253, 1}}, 0, psComplete},
+    {"EndlessDigits", "C99999999999999999999", {}, 1, psTooLarge},
+    {"StrayDigit", "13 5C", {}, 1, psNoSymbol},
+    // The 21st part has no entry left.
+    {"TwentyOneParts", "H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag Au", {}, 0, psTooManyParts},
+};
+
+class ScanMolFormulaCases : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ScanMolFormulaCases, GivesEntriesAndStop) {
+  const ParseCase& c = GetParam();
+  TMolForm f(nullptr);
+  f.SetMolFormula(c.text);
+  Entries expected = c.expected;
+  int stop_pos = c.stop_pos;
+  if (c.stop_reason == psTooManyParts) {  // the first 20 symbols, then a stop at "Au"
+    TMolForm ref(nullptr);
+    ref.SetMolFormula("H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag");
+    expected = entries(ref);
+    ASSERT_EQ(expected.size(), 20u);
+    stop_pos = static_cast<int>(std::string_view(c.text).find("Au")) + 1;
+  }
+  EXPECT_EQ(show(entries(f)), show(expected));
+  EXPECT_EQ(f.ParseStopPos(), stop_pos);
+  EXPECT_EQ(f.ParseStopReason(), c.stop_reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, ScanMolFormulaCases, testing::ValuesIn(kGroupCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+const ParseCase kPlainCases[] = {
+    {"Glucose", "C6H12O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, psComplete},
+    {"BracketEndsReading", "Ca(O1H1)2", {{20, 40, 1}}, 3, psNoSymbol},
+    {"BlankThenBracket", "Mg3 (P O4)2", {{12, 24, 3}}, 5, psNoSymbol},
+    {"UnknownSymbol", "C2H5OH", {{6, 12, 2}, {1, 1, 5}}, 5, psUnknownSymbol},
+    {"CountAbove255", "C6 H256", {{6, 12, 6}}, 4, psTooLarge},
+};
+
+class ReadFromStringCases : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(ReadFromStringCases, GivesEntriesAndStop) {
+  const ParseCase& c = GetParam();
+  TMolForm f(nullptr);
+  f.ReadFromString(c.text);
+  EXPECT_EQ(show(entries(f)), show(c.expected));
+  EXPECT_EQ(f.ParseStopPos(), c.stop_pos);
+  EXPECT_EQ(f.ParseStopReason(), c.stop_reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, ReadFromStringCases, testing::ValuesIn(kPlainCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// No parser looks at the characters after the end of its text, even when memory there holds a multiplier or
+// a count: the views below end just before "2".
+TEST(FormulaParser, NeverReadsPastTheEnd) {
+  const std::string buffer = "Ca(O H)2";
+  TMolForm f(nullptr);
+  f.ScanMolFormula(std::string_view(buffer).substr(0, 7));
+  EXPECT_EQ(show(entries(f)), show({{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}));
+
+  const std::string counts = "C12";
+  std::int32_t pos = 1, z = 0, w = 0, n = 0;
+  ASSERT_TRUE(f.ScanNextFormPart(std::string_view(counts).substr(0, 2), pos, z, w, n));
+  EXPECT_EQ(n, 1);
+  EXPECT_EQ(pos, 3);
+}
+
+TEST(FormulaParser, TokenizerLeavesPositionOnTheEndingCharacter) {
+  const TMolForm f(nullptr);
+  const std::string text = "13C1 H4";
+  std::int32_t pos = 1, z = 0, w = 0, n = 0;
+  ASSERT_TRUE(f.ScanNextFormPart(text, pos, z, w, n));
+  EXPECT_EQ((std::array{z, w, n, pos}), (std::array{6, 13, 1, 5}));  // stands on the blank
+  ASSERT_TRUE(f.ScanNextFormPart(text, pos, z, w, n));
+  EXPECT_EQ((std::array{z, w, n, pos}), (std::array{1, 1, 4, 8}));  // one past the end
+  EXPECT_FALSE(f.ScanNextFormPart(text, pos, z, w, n));
+  EXPECT_EQ(z, 0);
+
+  // A letter that ends a part is the first letter of the next one; a bracket stays for the caller.
+  pos = 1;
+  ASSERT_TRUE(f.ScanNextFormPart("C6H6", pos, z, w, n));
+  EXPECT_EQ(pos, 3);
+  pos = 1;
+  ASSERT_TRUE(f.ScanNextFormPart("Ca(OH)2", pos, z, w, n));
+  EXPECT_EQ(pos, 3);
+
+  // Unknown symbols and positions before the text.
+  pos = 1;
+  EXPECT_FALSE(f.ScanNextFormPart("Xx2", pos, z, w, n));
+  EXPECT_EQ(z, 0);
+  pos = 0;
+  ASSERT_TRUE(f.ScanNextFormPart("N2", pos, z, w, n));
+  EXPECT_EQ((std::array{z, n}), (std::array{7, 2}));
+  pos = 1000;
+  EXPECT_FALSE(f.ScanNextFormPart("N2", pos, z, w, n));
+}
+
+TEST(FormulaParser, DefaultsAndClear) {
+  TMolForm f(nullptr);
+  EXPECT_EQ(show(entries(f)), show({{1, 1, 2}, {8, 16, 1}}));
+  EXPECT_EQ(f.Width(), 120);
+  EXPECT_EQ(f.AsString(0), "H2 O ");
+  EXPECT_EQ(f.Alignment(), taCenter);
+  EXPECT_EQ(f.IsotopeVis(), ivSpecial);
+  EXPECT_TRUE(f.UseDeuterium());
+  EXPECT_FALSE(f.ShowAsText());
+  EXPECT_FALSE(f.Transparent());
+  EXPECT_EQ(f.ColorBkg(), clBtnFace);
+  EXPECT_EQ(f.ColorTxt(), clBlack);
+
+  f.Clear();
+  EXPECT_EQ(f.NumAtoms(), 0);
+  EXPECT_EQ(f.AsString(1), "");
+  f.SetNumAtoms(2);  // the entries themselves were zeroed
+  EXPECT_EQ(show(entries(f)), show({{0, 0, 0}, {0, 0, 0}}));
+}
+
+TEST(FormulaParser, AccessorsKeepTheirRanges) {
+  TMolForm f(nullptr);  // H2 O
+  f.SetNumAtoms(0);
+  f.SetNumAtoms(21);
+  EXPECT_EQ(f.NumAtoms(), 2);
+  f.SetAtNum(1, 104);
+  f.SetAtNum(1, 0);
+  f.SetAtNum(3, 6);
+  EXPECT_EQ(f.GetAtNum(1), 1);
+  EXPECT_EQ(f.GetAtCnt(3), 0);
+  EXPECT_EQ(f.GetAtNum(0), 0);
+
+  // Values above a byte would become other values (257 -> 1): they are ignored, as are negative ones.
+  f.SetAtCnt(1, 256);
+  f.SetAtCnt(1, -1);
+  f.SetAtWgt(2, 257);
+  EXPECT_EQ(show(entries(f)), show({{1, 1, 2}, {8, 16, 1}}));
+  f.SetAtCnt(1, 255);
+  f.SetAtWgt(2, 18);
+  f.SetAtCnt(2, 0);
+  EXPECT_EQ(show(entries(f)), show({{1, 1, 255}, {8, 18, 0}}));
+
+  // NumAtoms only moves the end of the list; entries beyond it keep their values.
+  f.SetNumAtoms(1);
+  EXPECT_EQ(f.GetAtWgt(2), 0);
+  f.SetNumAtoms(2);
+  EXPECT_EQ(f.GetAtWgt(2), 18);
+}
+
+// ---- text ----
+
+struct TextCase {
+  const char* name;
+  const char* formula;
+  const char* mode0;
+  const char* mode1;
+};
+
+const TextCase kTextCases[] = {
+    {"Water", "H2O", "H2 O ", "1H2 16O "},
+    {"Glucose", "C6H12O6", "C6 H12 O6 ", "12C6 1H12 16O6 "},
+    // With mass numbers a count of 1 is written before a further entry: "12C 16O2" would read as C16 O2.
+    {"CountOneOmitted", "C1 O2", "C O2 ", "12C1 16O2 "},
+    {"CountOneLast", "O2 C1", "O2 C ", "16O2 12C "},
+    {"HeavyWater", "D2O", "D2 O ", "2D2 16O "},
+    {"Isotopes", "13C1 C5 H12", "C C5 H12 ", "13C1 12C5 1H12 "},
+    {"Empty", "", "", ""},
+};
+
+class FormulaText : public testing::TestWithParam<TextCase> {};
+
+TEST_P(FormulaText, WritesBothModesAndParsesBack) {
+  const TextCase& c = GetParam();
+  TMolForm f(nullptr);
+  f.SetMolFormula(c.formula);
+  EXPECT_EQ(f.AsString(0), c.mode0);
+  EXPECT_EQ(f.AsString(1), c.mode1);
+  EXPECT_EQ(f.MolFormula(), c.mode1);
+  EXPECT_EQ(f.AsString(257), c.mode1);  // the mode is a byte
+
+  TMolForm back(nullptr);
+  back.SetMolFormula(f.MolFormula());
+  EXPECT_EQ(show(entries(back)), show(entries(f)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, FormulaText, testing::ValuesIn(kTextCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormulaText, EntryWithoutTextStillGetsItsBlank) {
+  TMolForm f(nullptr);
+  f.SetMolFormula("H2O");
+  f.SetAtCnt(1, 0);
+  EXPECT_EQ(f.AsString(0), " O ");
+}
+
+// ---- comparison ----
+
+struct CompareCase {
+  const char* name;
+  const char* left;
+  const char* right;
+  int result;
+};
+
+const CompareCase kCompareCases[] = {
+    {"Same", "C6H12O6", "C6 H12 O6", 0},
+    {"OtherOrder", "C6H12O6", "H12 O6 C6", 0},
+    {"SplitEntries", "C6H12O6", "C2 H12 O6 C4", 0},
+    {"ContainsOther", "C6H12O6", "C6H12O5", 1},
+    {"ContainedInOther", "C6H12O6", "C6H12O7", 2},
+    {"Crossed", "C6H12O6", "C7H12O5", -1},
+    {"IsotopeIsOtherKey", "13C1 C5 H12 O6", "C6H12O6", -1},
+    {"IsotopeSelf", "13C1 C5 H12 O6", "13C1 C5 H12 O6", 0},
+    {"SameMassNumberOtherElement", "Ar1 Ca1", "Ar1 Ca1", 0},
+    {"OtherEmpty", "C6H12O6", "", -2},
+    {"ThisEmpty", "", "C6H12O6", -2},
+};
+
+class FormulaCompare : public testing::TestWithParam<CompareCase> {};
+
+TEST_P(FormulaCompare, Result) {
+  const CompareCase& c = GetParam();
+  TMolForm a(nullptr), b(nullptr);
+  a.SetMolFormula(c.left);
+  b.SetMolFormula(c.right);
+  EXPECT_EQ(a.CompareTo(b), c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, FormulaCompare, testing::ValuesIn(kCompareCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormulaCompare, TwentyDistinctKeysOnEachSide) {
+  TMolForm a(nullptr), b(nullptr);
+  a.SetMolFormula("H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag");
+  b.SetMolFormula("He Li Be Ne Al Ar Sc Ti V Cr Mn Co Ni Ga Ge As Se Kr Rb Sr");
+  ASSERT_EQ(a.NumAtoms(), 20);
+  ASSERT_EQ(b.NumAtoms(), 20);
+  EXPECT_EQ(a.CompareTo(b), -1);
+}
+
+// ---- masses ----
+
+TEST(FormulaMasses, FollowTheEntries) {
+  TMolForm f(nullptr);
+  f.SetMolFormula("H2O");
+  EXPECT_EQ(f.NominalMolWgt(), 18);
+  EXPECT_EQ(f.ExactMolWgt(), 0.0 + 1.007825 * 2 + 15.994915 * 1);
+  EXPECT_DOUBLE_EQ(f.ChemMolWgt(), 1.00797 * 2 + 15.9994);
+  const double water = f.ExactMolWgt();
+
+  f.SetMolFormula("D2O");  // the nominal mass honours the isotope, the exact mass does not
+  EXPECT_EQ(f.NominalMolWgt(), 20);
+  EXPECT_EQ(f.ExactMolWgt(), water);
+
+  f.SetMolFormula("C6H12O6");
+  EXPECT_EQ(f.NominalMolWgt(), 180);
+  EXPECT_NEAR(f.ExactMolWgt(), 180.063390, 1e-9);
+
+  f.SetMolFormula("Tc1");
+  EXPECT_EQ(f.ChemMolWgt(), 0.0);
+  EXPECT_EQ(f.NominalMolWgt(), 97);
+
+  f.Clear();
+  EXPECT_EQ(f.NominalMolWgt(), 0);
+  EXPECT_EQ(f.ExactMolWgt(), 0.0);
+  EXPECT_EQ(f.ChemMolWgt(), 0.0);
+}
+
+TEST(FormulaMasses, LargestFormulaDoesNotOverflow) {
+  TMolForm f(nullptr);
+  std::string text;
+  for (const char* s : {"H", "C", "N", "O", "S", "P", "F", "Cl", "Br", "I", "B", "Si", "Na", "K", "Mg", "Ca", "Fe",
+                        "Cu", "Zn", "No"})
+    text += std::string(s) + "255 ";
+  f.SetMolFormula(text);
+  ASSERT_EQ(f.NumAtoms(), 20);
+  EXPECT_GT(f.NominalMolWgt(), 0);
+}
+
+// ---- copying ----
+
+TEST(FormulaAssign, CopiesFormulaSettingsAndSearchButNotTheFont) {
+  TMolForm a(nullptr), b(nullptr);
+  a.SetMolFormula("c6h12o6");
+  a.SetAlignment(taRightJustify);
+  a.SetColorTxt(clRed);
+  a.SetIsotopeVis(ivAlways);
+  a.SetUseDeuterium(false);
+  a.Font()->SetSize(20);
+  TFormulaRec low, high;
+  high.FLeng = 2;
+  high.AtNum[1] = 6, high.AtWgt[1] = 12, high.AtCnt[1] = 10;
+  high.AtNum[2] = 1, high.AtWgt[2] = 1, high.AtCnt[2] = 22;
+  ASSERT_TRUE(a.InitFindFormula(30, 0.05, low, high));
+  ASSERT_TRUE(a.FindFormulaNominalMass(false));
+
+  b.Assign(&a);
+  EXPECT_EQ(show(entries(b)), show(entries(a)));
+  EXPECT_EQ(b.Alignment(), taRightJustify);
+  EXPECT_EQ(b.ColorTxt(), clRed);
+  EXPECT_EQ(b.IsotopeVis(), ivAlways);
+  EXPECT_FALSE(b.UseDeuterium());
+  EXPECT_EQ(b.Font()->Size(), 10);
+  // Both controls go on with the same next match.
+  ASSERT_TRUE(a.FindFormulaNominalMass(false));
+  ASSERT_TRUE(b.FindFormulaNominalMass(false));
+  EXPECT_EQ(show(entries(b)), show(entries(a)));
+}
+
+TEST(FormulaAssign, TypedTextTravelsAndOtherSourcesFail) {
+  TMolForm a(nullptr), b(nullptr);
+  a.SetMolFormula("c6h12o6");
+  b.Assign(&a);
+  TMolForm c(nullptr);
+  c.Assign(&b);
+  EXPECT_EQ(c.AsString(0), "C6 H12 O6 ");
+
+  TFont font;
+  EXPECT_THROW(b.Assign(&font), EConvertError);
+  EXPECT_THROW(font.Assign(&b), EConvertError);
+}
+
+}  // namespace
