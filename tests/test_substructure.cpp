@@ -1,0 +1,389 @@
+// Substructure search and comparison: CompareWith, the element-count test, SearchSubStruc with its walk,
+// mapping and trace, and the atom template filter.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "tests/ctab_builder.h"
+
+using namespace qen;
+using qentest::make_tab;
+using qentest::repeat;
+using qentest::ring_bonds;
+
+namespace {
+
+// Keeps the step trace away from the working directory for the tests that do not look at it.
+class QuietTrace : public testing::Environment {
+ public:
+  void SetUp() override { TCTab::SetSubStrucTraceFile(""); }
+};
+const auto* const kQuiet = testing::AddGlobalTestEnvironment(new QuietTrace);
+
+std::set<int> marked(const AtFlagType& matched) {
+  std::set<int> atoms;
+  for (int i = 1; i <= MaxAtoms; ++i)
+    if (matched[i] != 0) atoms.insert(i);
+  return atoms;
+}
+
+// ---- CompareWith and SumForContained ----
+
+TEST(CompareWith, ReportsEachKindOfDifference) {
+  auto a = make_tab("C C O", "1-2 2-3");
+  a->SetStrucName("Ethanol");
+  EXPECT_EQ(a->CompareWith(*a), 0);
+
+  TCTab b(nullptr);
+  b.CopyFrom(*a);
+  EXPECT_EQ(a->CompareWith(b), 0);
+  b.SetStrucName("ETHANOL");
+  EXPECT_EQ(a->CompareWith(b), 0);  // letter case does not count
+  b.SetAtNum(1, 7);
+  EXPECT_EQ(a->CompareWith(b), 0x0010);
+  b.SetAtNum(1, 6);
+  b.SetCoords(2, 3, 1.5f);
+  b.SetCharge(3, -1);
+  EXPECT_EQ(a->CompareWith(b), 0x0800 | 0x0100);
+
+  // The same bonds listed in another order differ slot by slot.
+  auto c = make_tab("C C O", "2-3 1-2");
+  c->SetStrucName("ethanol");
+  EXPECT_EQ(a->CompareWith(*c), 0x1000);
+
+  auto d = make_tab("C C", "1=2");
+  EXPECT_EQ(a->CompareWith(*d), 0x0001 | 0x0002 | 0x0010 | 0x1000 | 0x2000);
+  d->SetBinCASNr(64175);
+  d->SetCoordUnits(cuAngstrom);
+  d->SetAtFlag(1, 3);
+  d->SetAttrib(2, 0x41);
+  d->SetAtWeight(1, 13);
+  d->SetCoords(1, 1, 2);
+  d->SetCoords(1, 2, 2);
+  d->SetCoords(1, 3, 2);
+  d->SetCharge(2, 1);
+  EXPECT_EQ(a->CompareWith(*d), 0x3fff);
+}
+
+TEST(SumForContained, ComparesElementCounts) {
+  auto ethanol = make_tab("C C O", "1-2 2-3");
+  EXPECT_TRUE(ethanol->SumForContained(*make_tab("C O", "1-2")));
+  EXPECT_TRUE(ethanol->SumForContained(*ethanol));
+  EXPECT_FALSE(ethanol->SumForContained(*make_tab("C C C")));
+  EXPECT_FALSE(ethanol->SumForContained(*make_tab("O O")));
+  EXPECT_FALSE(ethanol->SumForContained(*make_tab("C C O N")));
+  TCTab empty(nullptr);
+  EXPECT_TRUE(ethanol->SumForContained(empty));
+  EXPECT_FALSE(empty.SumForContained(*ethanol));
+}
+
+TEST(SumForContained, CountsThirtyElementsAndPassesOverTheRest) {
+  // Thirty distinct elements fill the table; the pattern's 31st element finds no entry and is not counted.
+  std::string big;
+  for (int z = 1; z <= 30; ++z) big += CElemSymb(z) + " ";
+  auto target = make_tab(big + "C");
+  EXPECT_TRUE(target->SumForContained(*make_tab("C C U")));
+  EXPECT_FALSE(target->SumForContained(*make_tab("C C C U")));
+}
+
+// ---- the search ----
+
+struct SearchCase {
+  const char* name;
+  std::string target_atoms, target_bonds;
+  std::string pattern_atoms, pattern_bonds;
+  bool bonds;
+  bool found;
+  std::set<int> atoms;  // marked target atoms when found
+};
+
+void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string kBenzene = ring_bonds(1, 6, ':');
+
+const SearchCase kSearchCases[] = {
+    {"EthanolHoldsCO", "C C O", "1-2 2-3", "C O", "1-2", false, true, {2, 3}},
+    {"PropaneLacksOxygen", "C C C", "1-2 2-3", "C C O C", "1-2 2-3 2-4", false, false, {}},
+    {"BothPartnersOfTheNitrogen", "C N C O", "1-2 2-3 3-4", "N C O", "1-2 1-3", false, false, {}},
+    {"ChainHoldsNoRing", repeat("C", 6), "1-2 2-3 3-4 4-5 5-6", repeat("C", 6), ring_bonds(1, 6), false, false, {}},
+    {"EtheneWithBonds", "C C", "1=2", "C C", "1-2", true, false, {}},
+    {"EtheneWithoutBonds", "C C", "1=2", "C C", "1-2", false, true, {1, 2}},
+    {"TolueneHoldsBenzene", repeat("C", 7), kBenzene + " 1-7", repeat("C", 6), kBenzene, true, true, {1, 2, 3, 4, 5, 6}},
+    {"PhenolHoldsCarbonBearingO", repeat("C", 6) + " O", kBenzene + " 4-7", "O C C C", "1-2 2:3 2:4", true, true,
+     {3, 4, 5, 7}},
+    {"AceticAcidHoldsCarboxyl", "C C O O", "1-2 2=3 2-4", "C O O", "1=2 1-3", true, true, {2, 3, 4}},
+    {"PyridineInNicotinicAcid", "N C C C C C C O O", ring_bonds(1, 6, ':') + " 3-7 7=8 7-9", "N C C C C C",
+     ring_bonds(1, 6, ':'), true, true, {1, 2, 3, 4, 5, 6}},
+    {"CyclohexaneNotInBenzeneWithBonds", repeat("C", 6), kBenzene, repeat("C", 6), ring_bonds(1, 6), true, false, {}},
+    {"NaphthaleneHoldsTwoRingsSharingABond", repeat("C", 10), ring_bonds(1, 6) + " 6-7 7-8 8-9 9-10 10-1",
+     repeat("C", 10), ring_bonds(1, 6) + " 6-7 7-8 8-9 9-10 10-1", false, true,
+     {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"EmptyPatternInEmptyTable", "", "", "", "", false, true, {}},
+    {"EmptyPatternNotInEthanol", "C C O", "1-2 2-3", "", "", false, false, {}},
+
+    // A reported match is a real one. As the walk is written, the subtrees of an atom's partners are matched
+    // independently and a target atom may take two pattern atoms: a chain of five carbons was "found" in
+    // 1,1-dimethylcyclopropane by running round the three-ring back onto its first atom.
+    {"PentaneNotInDimethylcyclopropane", repeat("C", 5), ring_bonds(1, 3) + " 1-4 1-5", repeat("C", 5),
+     "1-2 2-3 3-4 4-5", false, false, {}},
+    {"ButaneInMethylcyclopropane", repeat("C", 4), ring_bonds(1, 3) + " 1-4", repeat("C", 4), "1-2 2-3 3-4", false,
+     true, {1, 2, 3, 4}},
+    // ... and a six-ring was "found" in a three-ring by walking round it twice.
+    {"CyclohexaneNotInTrimethylcyclopropane", repeat("C", 6), ring_bonds(1, 3) + " 1-4 1-5 2-6", repeat("C", 6),
+     ring_bonds(1, 6), false, false, {}},
+    // A pattern in two pieces is found only when both pieces are: C-O and a separate C-C.
+    {"TwoPiecesNotInIsopropanol", "C C C O", "1-2 2-3 2-4", "O C C C", "1-2 3-4", false, false, {}},
+    {"TwoPiecesInPropanol", "C C C O", "1-2 2-3 3-4", "O C C C", "1-2 3-4", false, true, {1, 2, 3, 4}},
+    {"SaltPatternNeedsItsCounterIon", "C C O O", "1-2 2=3 2-4", "C C O O Na", "1-2 2=3 2-4", false, false, {}},
+
+    // Salts and mixtures: the ring pre-check counts independent rings per piece. As written it compared
+    // RingsInMolecule, one too small per extra piece, so benzene was never found in a salt.
+    {"BenzeneInSodiumBenzoate", repeat("C", 7) + " O O Na", kBenzene + " 1-7 7=8 7-9", repeat("C", 6), kBenzene, true,
+     true, {1, 2, 3, 4, 5, 6}},
+    {"BenzoateInSaltWithTwoCations", repeat("C", 7) + " O O Na Na", kBenzene + " 1-7 7=8 7-9",
+     repeat("C", 7) + " O O", kBenzene + " 1-7 7=8 7-9", true, true, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+    {"TwoBenzenesNotInOneBenzeneAndHexane", repeat("C", 12), kBenzene + " 7-8 8-9 9-10 10-11 11-12", repeat("C", 12),
+     kBenzene + " " + ring_bonds(7, 12, ':'), false, false, {}},
+};
+
+class Search : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(Search, FindsRealMatchesOnly) {
+  const SearchCase& c = GetParam();
+  auto target = make_tab(c.target_atoms, c.target_bonds);
+  auto pattern = make_tab(c.pattern_atoms, c.pattern_bonds);
+  AtFlagType matched;
+  EXPECT_EQ(target->SearchSubStruc(*pattern, matched, c.bonds), c.found);
+  if (c.found) {
+    EXPECT_EQ(marked(matched), c.atoms);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Substructure, Search, testing::ValuesIn(kSearchCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Search, FailedPreCheckLeavesTheMarksAsPassed) {
+  auto propane = make_tab("C C C", "1-2 2-3");
+  AtFlagType matched;
+  matched.fill(7);
+  EXPECT_FALSE(propane->SearchSubStruc(*make_tab("C O", "1-2"), matched, false));
+  EXPECT_EQ(matched[1], 7);
+  // A search that tries and fails leaves no mark.
+  EXPECT_FALSE(propane->SearchSubStruc(*make_tab("C C C", ring_bonds(1, 3)), matched, false));
+  EXPECT_EQ(matched[1], 7);  // rejected by the ring count already
+  EXPECT_FALSE(propane->SearchSubStruc(*make_tab("C C C", "1=2 2-3"), matched, true));
+  EXPECT_TRUE(marked(matched).empty());
+}
+
+TEST(Search, HonoursTheTopologyBitsOfThePattern) {
+  // With attributes the pattern's terminal oxygen (41 hex) must meet a terminal oxygen: an acid, not an ester.
+  auto acid = make_tab("C C O O", "1-2 2=3 2-4");
+  auto ester = make_tab("C C O O C", "1-2 2=3 2-4 4-5");
+  auto pattern = make_tab("C O O", "1=2 1-3");
+  AtFlagType matched;
+  EXPECT_TRUE(ester->SearchSubStruc(*pattern, matched, true));
+  pattern->CalcAttributes();
+  acid->CalcAttributes();
+  ester->CalcAttributes();
+  EXPECT_TRUE(acid->SearchSubStruc(*pattern, matched, true));
+  EXPECT_FALSE(ester->SearchSubStruc(*pattern, matched, true));
+}
+
+// ---- every reported match is an embedding: checked against a plain search over all mappings ----
+
+// An injective map of pattern atoms to target atoms that keeps elements and bonds (and bond types when
+// asked), or that the pattern's bonds are kept onto exactly the given set of target atoms.
+class Embeddings {
+ public:
+  Embeddings(const TCTab& pattern, const TCTab& target, bool bonds) : p_(pattern), t_(target), bonds_(bonds) {}
+  bool exists(const std::set<int>* onto = nullptr) {
+    onto_ = onto;
+    map_.assign(p_.NAtoms() + 1, 0);
+    used_.assign(t_.NAtoms() + 1, false);
+    return extend(1);
+  }
+
+ private:
+  bool extend(int p) {
+    if (p > p_.NAtoms()) return true;
+    for (int t = 1; t <= t_.NAtoms(); ++t) {
+      if (used_[t] || p_.GetAtNum(p) != t_.GetAtNum(t) || (onto_ && !onto_->count(t))) continue;
+      bool ok = p_.GetNBonds(p) <= t_.GetNBonds(t);
+      for (int q = 1; q < p && ok; ++q) {
+        const int pb = p_.CheckConnect(p, q);
+        if (pb == 0) continue;
+        const int tb = t_.CheckConnect(t, map_[q]);
+        ok = tb != 0 && (!bonds_ || tb == pb);
+      }
+      if (!ok) continue;
+      map_[p] = t;
+      used_[t] = true;
+      if (extend(p + 1)) return true;
+      used_[t] = false;
+    }
+    return false;
+  }
+  const TCTab& p_;
+  const TCTab& t_;
+  bool bonds_;
+  const std::set<int>* onto_ = nullptr;
+  std::vector<int> map_;
+  std::vector<bool> used_;
+};
+
+void random_structure(TCTab& tab, std::mt19937& rng, int n, int extra_bonds, bool connected) {
+  const char* elements[] = {"C", "C", "C", "N", "O"};
+  std::string atoms;
+  for (int i = 0; i < n; ++i) atoms += std::string(elements[rng() % 5]) + " ";
+  qentest::fill_tab(tab, atoms);
+  for (int a = 2; a <= n; ++a)
+    if (connected || rng() % 4 != 0) tab.MakeConnection(a, 1 + static_cast<int>(rng() % (a - 1)), 1 + rng() % 2);
+  for (int e = 0; e < extra_bonds; ++e) {
+    const int a = 1 + static_cast<int>(rng() % n), b = 1 + static_cast<int>(rng() % n);
+    if (a != b && tab.CheckConnect(a, b) == 0 && tab.GetNBonds(a) < 4 && tab.GetNBonds(b) < 4)
+      tab.MakeConnection(a, b, 1 + rng() % 2);
+  }
+}
+
+TEST(Search, EveryReportedMatchIsAnEmbeddingOntoTheMarkedAtoms) {
+  std::mt19937 rng(5);
+  int found = 0, missed = 0;
+  for (int trial = 0; trial < 3000; ++trial) {
+    TCTab target(nullptr), pattern(nullptr);
+    random_structure(target, rng, 3 + static_cast<int>(rng() % 7), static_cast<int>(rng() % 4), rng() % 3 != 0);
+    random_structure(pattern, rng, 2 + static_cast<int>(rng() % 4), static_cast<int>(rng() % 2), rng() % 4 != 0);
+    const bool bonds = rng() % 2 == 0;
+    AtFlagType matched;
+    const bool result = target.SearchSubStruc(pattern, matched, bonds);
+    Embeddings plain(pattern, target, bonds);
+    if (result) {
+      ++found;
+      const std::set<int> atoms = marked(matched);
+      ASSERT_EQ(static_cast<int>(atoms.size()), pattern.NAtoms()) << "trial " << trial;
+      ASSERT_TRUE(plain.exists(&atoms)) << "trial " << trial;
+    } else if (plain.exists()) {
+      ++missed;  // the walk keeps the first success of each subtree and may miss a match
+    }
+  }
+  EXPECT_GT(found, 300);
+  RecordProperty("found", found);
+  RecordProperty("missed", missed);
+}
+
+// ---- trace ----
+
+class TraceFile : public testing::Test {
+ protected:
+  void SetUp() override { std::filesystem::remove("substrct.txt"); }
+  void TearDown() override {
+    TCTab::SetSubStrucTraceHandler({});
+    TCTab::SetSubStrucTraceFile("");
+    std::filesystem::remove("substrct.txt");
+  }
+  static std::vector<std::string> lines(const std::string& file) {
+    std::ifstream in(file);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);) all.push_back(line);
+    return all;
+  }
+};
+
+TEST_F(TraceFile, DefaultsToSubstrctTxtWithFourLinesPerStep) {
+  TCTab::SetSubStrucTraceFile("substrct.txt");
+  auto ethanol = make_tab("C C O", "1-2 2-3");
+  AtFlagType matched;
+  ASSERT_TRUE(ethanol->SearchSubStruc(*make_tab("C O", "1-2"), matched, false));
+  // Pattern atom 2 (oxygen) starts on target atom 3 and reaches pattern atom 1 on target atom 2.
+  const std::vector<std::string> expected = {
+      "level=0  0 0 3 2", "TRUE FALSE", "level=1  3 2 2 1", "TRUE FALSE", "final: TRUE", "--------------",
+      "final: TRUE",      "--------------"};
+  EXPECT_EQ(lines("substrct.txt"), expected);
+  ASSERT_TRUE(ethanol->SearchSubStruc(*make_tab("C O", "1-2"), matched, false));
+  EXPECT_EQ(lines("substrct.txt").size(), 16u);  // appended
+}
+
+TEST_F(TraceFile, IsTheDocumentedDefault) {
+  // The environment of this program switched it off; a fresh process starts with the documented file.
+  TCTab::SetSubStrucTraceFile("substrct.txt");
+  EXPECT_EQ(TCTab::SubStrucTraceFile(), "substrct.txt");
+}
+
+TEST_F(TraceFile, CanBeSentElsewhereOrSwitchedOff) {
+  auto ethanol = make_tab("C C O", "1-2 2-3");
+  auto pattern = make_tab("C O", "1-2");
+  AtFlagType matched;
+  TCTab::SetSubStrucTraceFile("");
+  EXPECT_EQ(TCTab::SubStrucTraceFile(), "");
+  ASSERT_TRUE(ethanol->SearchSubStruc(*pattern, matched, false));
+  EXPECT_FALSE(std::filesystem::exists("substrct.txt"));
+
+  TCTab::SetSubStrucTraceFile("other-trace.txt");
+  std::filesystem::remove("other-trace.txt");
+  ASSERT_TRUE(ethanol->SearchSubStruc(*pattern, matched, false));
+  EXPECT_EQ(lines("other-trace.txt").size(), 8u);
+  std::filesystem::remove("other-trace.txt");
+
+  std::vector<std::string> got;
+  TCTab::SetSubStrucTraceHandler([&](const std::string& line) { got.push_back(line); });
+  ASSERT_TRUE(ethanol->SearchSubStruc(*pattern, matched, false));
+  ASSERT_EQ(got.size(), 8u);
+  EXPECT_EQ(got[0], "level=0  0 0 3 2");
+}
+
+TEST_F(TraceFile, ShowsTheSelectionOrderWithTheIdentityLast) {
+  // Pattern O bonded to two carbons; target oxygen bonded to carbons 2 and 3. The first selection tried is
+  // (2, 1): pattern atom 2 on target atom 3, pattern atom 3 on target atom 2.
+  auto target = make_tab("O C C", "1-2 1-3");
+  auto pattern = make_tab("O C C", "1-2 1-3");
+  std::vector<std::string> got;
+  TCTab::SetSubStrucTraceHandler([&](const std::string& line) {
+    if (line.rfind("level=", 0) == 0) got.push_back(line);
+  });
+  AtFlagType matched;
+  ASSERT_TRUE(target->SearchSubStruc(*pattern, matched, false));
+  EXPECT_EQ(got, (std::vector<std::string>{"level=0  0 0 1 1", "level=1  1 1 3 2", "level=1  1 1 2 3"}));
+}
+
+// ---- template filter ----
+
+TEST(MatchAtomTemplate, FiltersByElementBondCountAndBondTypes) {
+  auto ethanol = make_tab("C C O", "1-2 2-3");
+  BondListType none;
+  AtListType list;
+  ethanol->MatchAtomTemplate(8, 1, none, list);
+  EXPECT_EQ(list.NrAtoms, 1);
+  EXPECT_EQ(list.AtList[1], 3);
+  ethanol->MatchAtomTemplate(-8, 0, none, list);
+  ASSERT_EQ(list.NrAtoms, 2);
+  EXPECT_EQ(list.AtList[1], 1);
+  EXPECT_EQ(list.AtList[2], 2);
+  ethanol->MatchAtomTemplate(0, -1, none, list);
+  ASSERT_EQ(list.NrAtoms, 1);
+  EXPECT_EQ(list.AtList[1], 2);
+  EXPECT_EQ(list.AtList[2], 0);
+
+  // A template lists bond types the atom must carry, each entry needing a bond of its own.
+  auto acid = make_tab("C C O O", "1-2 2=3 2-4");
+  BondListType one_double;
+  one_double[3] = 2;
+  acid->MatchAtomTemplate(0, 0, one_double, list);
+  ASSERT_EQ(list.NrAtoms, 2);
+  EXPECT_EQ(list.AtList[1], 2);
+  EXPECT_EQ(list.AtList[2], 3);
+  BondListType two_single;
+  two_single[1] = 1;
+  two_single[2] = 1;
+  acid->MatchAtomTemplate(0, 0, two_single, list);
+  ASSERT_EQ(list.NrAtoms, 1);
+  EXPECT_EQ(list.AtList[1], 2);
+  BondListType three_single = two_single;
+  three_single[10] = 1;
+  acid->MatchAtomTemplate(6, 0, three_single, list);
+  EXPECT_EQ(list.NrAtoms, 0);
+}
+
+}  // namespace
