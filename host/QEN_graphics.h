@@ -316,6 +316,8 @@ class TCanvas : public TPersistent {
   void FrameRect(const TRect& R);
   void MoveTo(std::int32_t X, std::int32_t Y) { FPenPos = {X, Y}; }
   //! A line from PenPos to (X, Y) with the pen; the end point itself is not drawn. PenPos becomes (X, Y).
+  //! One pixel per step along the longer axis, the other coordinate rounded to nearest (halves away from the
+  //! start); a pen of width w covers w pixels across that axis at each step.
   void LineTo(std::int32_t X, std::int32_t Y);
   //! Text with its top-left corner at (X, Y) in the font and its colour; the cell behind it (TextWidth by
   //! TextHeight) is filled with the brush colour only when the brush is solid. PenPos moves to the end.

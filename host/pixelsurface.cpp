@@ -189,20 +189,16 @@ void PixelSurface::line(TPoint from, TPoint to, const LineSpec& pen) {
     }
     return;
   }
-  // A wide pen: every pixel of the thin line (end point still left out) stamps a square of Width pixels;
-  // each covered pixel is drawn once, so the pen mode applies once per pixel.
+  // A wide pen: each step of the thin line (end point still left out) covers Width pixels across the major
+  // direction, centred on the thin line (the extra pixel of an even width below or right of it). Steps never
+  // share a pixel, so the pen mode applies once per pixel.
   const std::int64_t lo = (static_cast<std::int64_t>(pen.Width) - 1) / 2, hi = pen.Width / 2;
-  const std::int64_t major_end = major0 + smaj * (nmaj - 1);
-  const std::int64_t cmin = std::max<std::int64_t>(std::min(major0, major_end) - lo, 0);
-  const std::int64_t cmax = std::min<std::int64_t>(std::max(major0, major_end) + hi, major_limit - 1);
-  for (std::int64_t c = cmin; c <= cmax; ++c) {
-    auto [ia, ib] = step_range(c - hi, c + lo, nmaj);
-    if (ia > ib) continue;
-    const std::int64_t ma = minor0 + smin * minor_offset(ia, nmaj, nmin);
-    const std::int64_t mb = minor0 + smin * minor_offset(ib, nmaj, nmin);
-    const std::int64_t m0 = std::max<std::int64_t>(std::min(ma, mb) - lo, 0);
-    const std::int64_t m1 = std::min<std::int64_t>(std::max(ma, mb) + hi, minor_limit - 1);
-    for (std::int64_t m = m0; m <= m1; ++m) plot(c, m);
+  auto [first, last] = step_range(0, major_limit - 1, nmaj);
+  for (std::int64_t i = first; i <= last; ++i) {
+    const std::int64_t minor = minor0 + smin * minor_offset(i, nmaj, nmin);
+    const std::int64_t m0 = std::max<std::int64_t>(minor - lo, 0);
+    const std::int64_t m1 = std::min<std::int64_t>(minor + hi, minor_limit - 1);
+    for (std::int64_t m = m0; m <= m1; ++m) plot(major0 + smaj * i, m);
   }
 }
 
@@ -217,8 +213,8 @@ void PixelSurface::copy_rect(const TRect& dest, const CanvasBackend& source, con
   const bool flip_x = (dw < 0) != (sw < 0), flip_y = (dh < 0) != (sh < 0);
   const std::int64_t adw = dw < 0 ? -dw : dw, adh = dh < 0 ? -dh : dh;
   const std::int64_t asw = sw < 0 ? -sw : sw, ash = sh < 0 ? -sh : sh;
-  const std::int64_t dl = std::min<std::int64_t>(dest.Left, dest.Right), dt = std::min<std::int64_t>(dest.Top, dest.Bottom);
-  const std::int64_t sl = std::min<std::int64_t>(src.Left, src.Right), st = std::min<std::int64_t>(src.Top, src.Bottom);
+  const std::int64_t dl = std::min(dest.Left, dest.Right), dt = std::min(dest.Top, dest.Bottom);
+  const std::int64_t sl = std::min(src.Left, src.Right), st = std::min(src.Top, src.Bottom);
   const std::int64_t srcw = source.width(), srch = source.height();
 
   // Destination pixel j of a run of `ad` pixels takes source pixel floor(j * as / ad), counted from the far
@@ -239,9 +235,10 @@ void PixelSurface::copy_rect(const TRect& dest, const CanvasBackend& source, con
   const auto* pixels = dynamic_cast<const PixelSurface*>(&source);
   std::vector<std::uint32_t> snapshot;
   if (pixels == this) {
-    snapshot.assign(static_cast<std::size_t>(FWidth) * static_cast<std::size_t>(FHeight), 0);
+    const auto w = static_cast<std::size_t>(FWidth);
+    snapshot.assign(w * static_cast<std::size_t>(FHeight), 0);
     for (std::int32_t y = 0; y < FHeight; ++y)
-      std::copy_n(scan_line(y), FWidth, snapshot.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(FWidth));
+      std::copy_n(scan_line(y), FWidth, snapshot.data() + static_cast<std::size_t>(y) * w);
   }
   for (std::int64_t j = jy0; j < jy1; ++j) {
     const std::int64_t sy = st + source_index(j, adh, ash, flip_y);
@@ -255,8 +252,9 @@ void PixelSurface::copy_rect(const TRect& dest, const CanvasBackend& source, con
     for (std::int64_t i = jx0; i < jx1; ++i) {
       const std::int64_t sx = column_source[static_cast<std::size_t>(i - jx0)];
       if (sx < 0 || sx >= srcw) continue;
-      const std::uint32_t s = srow != nullptr ? srow[sx] & kRgb
-                                              : source.pixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy));
+      const std::uint32_t s = srow != nullptr
+                                  ? srow[sx] & kRgb
+                                  : source.pixel(static_cast<std::int32_t>(sx), static_cast<std::int32_t>(sy));
       std::uint32_t& d = row[dl + i];
       d = kOpaque | ApplyCopyMode(mode, pattern, s, d & kRgb);
     }

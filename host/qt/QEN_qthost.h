@@ -8,9 +8,9 @@ class QGuiApplication;
 
 namespace qen::qt {
 
-//! Creates a QGuiApplication unless one exists; selects the offscreen platform when no display is set
-//! (or QT_QPA_PLATFORM is not already chosen), and registers the Qt raster back end (InstallBackend) so that
-//! bitmaps and controls draw through Qt. Keep the object alive while drawing.
+//! Creates a QApplication (widgets included) unless an application exists, choosing the offscreen platform
+//! when no display is set (and QT_QPA_PLATFORM is not already chosen); then registers the Qt raster back end
+//! (InstallBackend), so that bitmaps and controls draw through Qt. Keep the object alive while drawing.
 class HeadlessApp {
  public:
   HeadlessApp(int& argc, char** argv);

@@ -63,6 +63,8 @@ TWMMouse ControlWidget::message_of(const QMouseEvent& event) const {
 
 void ControlWidget::paintEvent(QPaintEvent*) {
   if (FControl == nullptr) return;
+  // A hidden widget gets its resize event only when shown; the control takes the size it is painted at.
+  resizeEvent(nullptr);
   FControl->Update();
   if (FControl == nullptr || (!FControl->Visible() && !FControl->Designing())) return;
   QPainter p(this);

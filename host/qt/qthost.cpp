@@ -2,6 +2,7 @@
 
 #include "host/qt/QEN_qtcanvas.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <cstdlib>
 
@@ -23,7 +24,8 @@ void choose_platform() {
 HeadlessApp::HeadlessApp(int& argc, char** argv) {
   if (QGuiApplication::instance() == nullptr) {
     choose_platform();
-    FApp = std::make_unique<QGuiApplication>(argc, argv);
+    // A widget application, so ControlWidget can show a control in the same program (costs a few ms).
+    FApp = std::make_unique<QApplication>(argc, argv);
   }
   // Bitmaps and controls made from here on draw through Qt.
   InstallBackend();
