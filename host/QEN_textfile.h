@@ -144,6 +144,14 @@ class TFileStream : public TStream {
  private:
   std::FILE* FFile = nullptr;
   enum { opNone, opRead, opWrite } FLastOp = opNone;  // a C stream needs a seek between read and write
+  // Read-ahead: bytes [FBufStart, FBufStart + FBufLen) of the file, the stream standing at FBufStart +
+  // FBufPos. Line reading steps back over what it read beyond a line end; inside this window that costs
+  // no system call.
+  std::unique_ptr<char[]> FBuf;
+  std::int64_t FBufStart = 0;
+  std::int64_t FBufLen = 0;
+  std::int64_t FBufPos = 0;
+  void drop_read_ahead();  // moves the file to the stream's position and forgets the window
 };
 
 }  // namespace qen

@@ -50,6 +50,8 @@ std::int64_t TMemoryStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
 // ---- file stream ----
 
 namespace {
+constexpr std::size_t kFileReadAhead = 64 * 1024;
+
 const char* fopen_mode(TFileStream::TFileMode Mode) {
   switch (Mode) {
     case TFileStream::fmOpenRead: return "rb";
@@ -69,21 +71,51 @@ TFileStream::~TFileStream() {
   if (FFile) std::fclose(FFile);
 }
 
+void TFileStream::drop_read_ahead() {
+  if (FBufLen == 0) return;
+  const std::int64_t here = FBufStart + FBufPos;
+  FBufLen = FBufPos = 0;
+  FBufStart = here;
+  if (fseeko(FFile, static_cast<off_t>(here), SEEK_SET) != 0)
+    throw EInOutError(std::string("stream seek failed: ") + std::strerror(errno));
+  FLastOp = opNone;
+}
+
 std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
-  // A C stream must be repositioned between a write and a following read; a seek to here does that.
-  if (FLastOp == opWrite) std::fseek(FFile, 0, SEEK_CUR);
-  FLastOp = opRead;
-  const std::size_t n = std::fread(Buffer, 1, static_cast<std::size_t>(Count), FFile);
-  if (n == 0 && std::ferror(FFile)) {
-    std::clearerr(FFile);
-    throw EInOutError(std::string("stream read failed: ") + std::strerror(errno));
+  auto* out = static_cast<char*>(Buffer);
+  std::int64_t done = 0;
+  while (done < Count) {
+    if (FBufPos < FBufLen) {
+      const std::int64_t n = std::min(Count - done, FBufLen - FBufPos);
+      std::memcpy(out + done, FBuf.get() + FBufPos, static_cast<std::size_t>(n));
+      FBufPos += n;
+      done += n;
+      continue;
+    }
+    // The window is used up: the file stands at its end, which becomes the start of the next one.
+    FBufStart += FBufLen;
+    FBufLen = FBufPos = 0;
+    // A C stream must be repositioned between a write and a following read; a seek to here does that.
+    if (FLastOp == opWrite) std::fseek(FFile, 0, SEEK_CUR);
+    FLastOp = opRead;
+    if (!FBuf) FBuf = std::make_unique<char[]>(kFileReadAhead);
+    const std::size_t n = std::fread(FBuf.get(), 1, kFileReadAhead, FFile);
+    if (n == 0) {
+      if (std::ferror(FFile)) {
+        std::clearerr(FFile);
+        throw EInOutError(std::string("stream read failed: ") + std::strerror(errno));
+      }
+      break;
+    }
+    FBufLen = static_cast<std::int64_t>(n);
   }
-  return static_cast<std::int64_t>(n);
+  return done;
 }
 
 std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
   if (Count <= 0) return 0;
+  drop_read_ahead();
   if (FLastOp == opRead) std::fseek(FFile, 0, SEEK_CUR);
   FLastOp = opWrite;
   const std::size_t n = std::fwrite(Buffer, 1, static_cast<std::size_t>(Count), FFile);
@@ -91,15 +123,27 @@ std::int64_t TFileStream::Write(const void* Buffer, std::int64_t Count) {
     std::clearerr(FFile);
     throw EInOutError(std::string("stream write failed: ") + std::strerror(errno));
   }
+  FBufStart += Count;
   return Count;
 }
 
 std::int64_t TFileStream::Seek(std::int64_t Offset, TSeekOrigin Origin) {
-  const int whence = Origin == soBeginning ? SEEK_SET : Origin == soCurrent ? SEEK_CUR : SEEK_END;
-  if (fseeko(FFile, static_cast<off_t>(Offset), whence) != 0)
+  const std::int64_t here = FBufStart + FBufPos;
+  if (Origin != soEnd) {
+    const std::int64_t target = Origin == soBeginning ? Offset : here + Offset;
+    if (target >= FBufStart && target <= FBufStart + FBufLen && FBufLen > 0) {
+      FBufPos = target - FBufStart;
+      return target;
+    }
+  }
+  drop_read_ahead();  // the file stands at the stream's position again, should the seek below fail
+  const int whence = Origin == soEnd ? SEEK_END : SEEK_SET;
+  const std::int64_t offset = Origin == soCurrent ? here + Offset : Offset;
+  if (fseeko(FFile, static_cast<off_t>(offset), whence) != 0)
     throw EInOutError(std::string("stream seek failed: ") + std::strerror(errno));
   FLastOp = opNone;
-  return static_cast<std::int64_t>(ftello(FFile));
+  FBufStart = static_cast<std::int64_t>(ftello(FFile));
+  return FBufStart;
 }
 
 }  // namespace qen

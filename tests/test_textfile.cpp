@@ -420,4 +420,36 @@ TEST(Streams, FileStreamCreatesReadsAndUpdates) {
   EXPECT_THROW(s.WriteString("x"), EInOutError);
 }
 
+TEST(Streams, FileStreamPositionsAgreeWithTheBytesInAndOutOfItsReadAhead) {
+  std::string bytes(200000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + i % 23);
+  write_file("stream_big.bin", bytes);
+  qen::TFileStream s("stream_big.bin", qen::TFileStream::fmOpenReadWrite);
+  auto byte_at = [&](std::int64_t pos) {
+    s.SetPosition(pos);
+    char c = 0;
+    EXPECT_EQ(s.Read(&c, 1), 1);
+    EXPECT_EQ(s.Position(), pos + 1);
+    return c;
+  };
+  for (const std::int64_t pos : {0, 10, 5, 70000, 65535, 65536, 199999, 3})
+    EXPECT_EQ(byte_at(pos), bytes[static_cast<std::size_t>(pos)]) << pos;
+  std::string chunk(100000, '\0');
+  s.SetPosition(50000);
+  EXPECT_EQ(s.Read(chunk.data(), 100000), 100000);
+  EXPECT_EQ(chunk, bytes.substr(50000, 100000));
+  s.Seek(-99990, qen::TStream::soCurrent);  // back into the middle of what was read
+  s.WriteString("XY");
+  EXPECT_EQ(byte_at(50010), 'X');
+  EXPECT_EQ(byte_at(50011), 'Y');
+  EXPECT_EQ(byte_at(50012), bytes[50012]);
+  EXPECT_EQ(s.Size(), 200000);
+  EXPECT_EQ(s.Read(chunk.data(), 10), 10);  // Size leaves the position alone
+  EXPECT_EQ(chunk.substr(0, 10), bytes.substr(50013, 10));
+  s.Seek(0, qen::TStream::soEnd);
+  EXPECT_EQ(s.Read(chunk.data(), 10), 0);
+  EXPECT_THROW(s.Seek(-1, qen::TStream::soBeginning), EInOutError);
+  EXPECT_EQ(s.Position(), 200000);  // a failed seek leaves the stream where it was
+}
+
 }  // namespace
