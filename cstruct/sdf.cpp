@@ -1,0 +1,257 @@
+// SD files: one record per call (a molfile, its data items, "$$$$"), with the CAS number items and twenty
+// named numeric data items.
+//
+// The counts line is read by its columns; atom and bond lines are read as free-format numbers, so numbers
+// may stand in any column and even continue on the next line, but never into a line that ends the block
+// ("M  ...", a data header or "$$$$"): input that stops early leaves the record short, with result false.
+// The record is parsed in full before it reaches the table, so a rejected record (or one whose atom or bond
+// line breaks off with EInOutError) leaves the previous structure, name and CAS number as they were.
+//
+// Data items: a header is any line starting with ">" that names the item in angle brackets ("> <MELTP>",
+// ">  <MELTP> (12)", "> 25 <MELTP>"); names are compared exactly, letter case included. The value is the one
+// line after the header: for a listed name its first field must be a number, otherwise (an empty line, a
+// range such as "123-125", a text such as ">300") no item is stored and the reading goes on. Blanks and tabs
+// around "$$$$" are allowed.
+#include <optional>
+
+#include "cstruct/QEN_cstruct.h"
+#include "cstruct/ctfile_p.h"
+#include "host/QEN_base.h"
+
+namespace qen {
+
+namespace {
+
+using detail::CTabRecord;
+
+// Data names whose numeric values are collected, in the order a header is tested against them.
+constexpr std::string_view kPropNames[20] = {"MELTP", "BOILP", "DENSI", "REFRX", "LGKOC", "ACCOF", "WAALA",
+                                             "WAALB", "WSOLU", "DHF0",  "DFF0",  "LOGKF", "ENTR0", "LOGHY",
+                                             "DIPOL", "HEATV", "MOLVL", "RETIX", "CRITT", "POLAR"};
+
+bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
+
+// Lines of the SD file with a read position inside the current line, for the free-format fields.
+class SdCursor {
+ public:
+  explicit SdCursor(TextFile& f) : f_(f) {}
+
+  // Makes sure a current line is there; false at the end of the input.
+  bool peek() {
+    if (has_) return true;
+    if (f_.Eof()) return false;
+    no_ = f_.LineNo();
+    f_.ReadLn(line_);
+    pos_ = 0;
+    has_ = true;
+    return true;
+  }
+  const std::string& line() const { return line_; }
+  long line_no() const { return no_; }
+
+  // The next whole line (the current one, when it has not been read from); false at the end of the input.
+  bool next_line(std::string_view& out) {
+    if (!peek()) return false;
+    out = line_;
+    has_ = false;
+    return true;
+  }
+
+  // Next free-format field: blanks, tabs and line ends are skipped. Nothing when the input ends first or when
+  // the field would have to come from a line that ends the block (that line then stays current).
+  std::optional<std::string_view> token() {
+    for (;;) {
+      if (!has_) {
+        if (!peek()) return std::nullopt;
+        if (detail::ends_block(line_)) return std::nullopt;
+      }
+      while (pos_ < line_.size() && is_blank_char(line_[pos_])) ++pos_;
+      if (pos_ < line_.size()) {
+        const std::size_t start = pos_;
+        while (pos_ < line_.size() && !is_blank_char(line_[pos_])) ++pos_;
+        return std::string_view(line_).substr(start, pos_ - start);
+      }
+      has_ = false;  // the line end: the field continues on the next line
+    }
+  }
+
+  // Up to n characters of the current line, without skipping anything.
+  std::string_view chars(std::size_t n) {
+    if (!has_) return {};
+    const std::size_t take = std::min(n, line_.size() - pos_);
+    const std::string_view s = std::string_view(line_).substr(pos_, take);
+    pos_ += take;
+    return s;
+  }
+
+  void skip_line() { has_ = false; }
+
+ private:
+  TextFile& f_;
+  std::string line_;
+  std::size_t pos_ = 0;
+  bool has_ = false;
+  long no_ = 0;
+};
+
+[[noreturn]] void not_a_number(long line, std::string_view token, const char* what) {
+  std::string t(token.substr(0, 40));
+  throw EInOutError("line " + std::to_string(line) + ": '" + t + (token.size() > 40 ? "...'" : "'") + " is not " + what);
+}
+
+double real_field(SdCursor& in, std::string_view token, CTabRecord& rec, char axis) {
+  double v = 0;
+  const detail::RealField r = detail::token_real(token, v);
+  if (r == detail::RealField::not_a_number) not_a_number(in.line_no(), token, "a number");
+  if (r == detail::RealField::not_finite)
+    rec.fail(in.line_no(), std::string(1, axis) + " coordinate is not a finite number (read as 0)");
+  return v;
+}
+
+std::int64_t int_field(SdCursor& in, std::string_view token) {
+  const auto v = detail::token_int(token);
+  if (!v) not_a_number(in.line_no(), token, "an integer");
+  return *v;
+}
+
+// Atom block, free-format; false when the input or the block ended before n atoms.
+bool read_atoms(SdCursor& in, CTabRecord& rec) {
+  for (std::int32_t i = 1; i <= rec.n; ++i) {
+    const auto short_block = [&] {
+      rec.fail(0, "the atom block ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atoms");
+      return false;
+    };
+    if (!in.peek() || detail::ends_block(in.line())) return short_block();
+    std::array<double, 3> xyz{};
+    for (std::size_t d = 0; d < 3; ++d) {
+      const auto t = in.token();
+      if (!t) return short_block();
+      xyz[d] = real_field(in, *t, rec, static_cast<char>('x' + d));
+    }
+    const long line = in.line_no();
+    const std::string symbol(detail::trim_blanks(in.chars(3)));
+    const auto dd = in.token();
+    if (!dd) return short_block();
+    const std::int64_t mass_diff = int_field(in, *dd);
+    const auto cc = in.token();
+    if (!cc) return short_block();
+    const std::int64_t charge_code = int_field(in, *cc);
+    in.skip_line();
+    rec.add_atom(line, xyz, 0, symbol, mass_diff, charge_code);
+  }
+  return true;
+}
+
+// Bond block, free-format; false when the input or the block ended before m bonds.
+bool read_bonds(SdCursor& in, CTabRecord& rec) {
+  for (std::int32_t j = 1; j <= rec.m; ++j) {
+    const auto short_block = [&] {
+      rec.fail(0, "the bond block ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bonds");
+      return false;
+    };
+    if (!in.peek() || detail::ends_block(in.line())) return short_block();
+    std::int64_t f[3];
+    for (auto& v : f) {
+      const auto t = in.token();
+      if (!t) return short_block();
+      v = int_field(in, *t);
+    }
+    const long line = in.line_no();
+    in.skip_line();
+    rec.add_bond(line, f[0], f[1], f[2]);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
+  SdCursor in(InFile);
+  CTabRecord rec;
+  std::string name;
+  std::string_view line;
+  bool record_ended = false;
+  bool accepted = false;
+
+  // Header and counts line; a "$$$$" among them ends a record that has no connection table.
+  long counts_line = 0;
+  std::string counts_text;
+  bool have_counts = true;
+  for (int k = 1; k <= 4 && !record_ended; ++k) {
+    if (!in.next_line(line)) {
+      have_counts = false;
+      break;
+    }
+    if (detail::is_record_end(line)) record_ended = true;
+    else if (k == 1) name = line;
+    else if (k == 4) counts_text = line, counts_line = in.line_no();
+  }
+  if (record_ended || !have_counts) {
+    rec.fail(counts_line, record_ended ? "the record ends before its counts line" : "the input ends before the counts line");
+  } else {
+    const std::string why = detail::check_counts(detail::parse_counts_line(counts_text));
+    if (!why.empty()) {
+      rec.fail(counts_line, why);
+    } else {
+      accepted = true;
+      const detail::CountsLine counts = detail::parse_counts_line(counts_text);
+      rec.start(counts.atoms, counts.bonds);
+      try {
+        // All m bond lines read (none to read when m = 0): the bonds are completed and the coordinates
+        // normalised, whether or not the input goes on.
+        if (read_atoms(in, rec)) rec.bonds_done = read_bonds(in, rec);
+      } catch (const EInOutError& e) {
+        FReadError = e.what();
+        throw;
+      }
+    }
+  }
+
+  // Data items, always; the properties block ("M  CHG", "M  ISO") of an accepted record on the way.
+  for (auto& p : Props) p.ID.clear();
+  std::vector<std::string> cas_items;
+  bool in_properties = accepted;
+  while (!record_ended && in.next_line(line)) {
+    if (detail::is_record_end(line)) break;
+    if (const auto item = detail::data_header_name(line)) {
+      in_properties = false;
+      const std::string_view id = *item;
+      const bool cas = id == "CAS_RN" || id == "CASREGNR";
+      std::size_t listed = 0;
+      while (listed < 20 && kPropNames[listed] != id) ++listed;
+      if (!cas && listed == 20) continue;  // an item we do not collect; its value lines are passed over
+      std::string_view value;
+      if (!in.next_line(value) || detail::is_record_end(value)) break;
+      if (cas) {
+        if (accepted) cas_items.emplace_back(value);
+        continue;
+      }
+      const std::string_view v = detail::trim_space(value);
+      const std::string_view first = v.substr(0, v.find_first_of(" \t"));
+      double par = 0;
+      if (first.empty() || detail::token_real(first, par) != detail::RealField::ok) continue;
+      for (auto& p : Props)
+        if (p.ID.empty()) {
+          p.ID = std::string(kPropNames[listed]);
+          p.Par = par;
+          break;
+        }
+      continue;
+    }
+    if (in_properties) {
+      if (line.rfind("M  END", 0) == 0) in_properties = false;
+      else rec.apply_prop_line(in.line_no(), line);
+    }
+  }
+
+  FReadError = rec.error;
+  if (accepted) {
+    detail::commit_ctab(*this, rec);
+    FStrucName = name;
+    for (const auto& c : cas_items) SetCASNr(c);
+  }
+  Changed();
+  return rec.result;
+}
+
+}  // namespace qen
