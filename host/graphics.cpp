@@ -205,6 +205,12 @@ FontSpec font_spec(const TFont& f) {
   return s;
 }
 
+// Coordinates far outside any surface (which is at most 32767 pixels wide) are pulled in to +-2^29, where
+// the arithmetic of edges and widths cannot overflow and the visible result is the same.
+constexpr std::int64_t kFar = std::int64_t{1} << 29;
+std::int32_t pull_in(std::int64_t v) { return static_cast<std::int32_t>(std::clamp(v, -kFar, kFar)); }
+TRect pull_in(const TRect& r) { return Rect(pull_in(r.Left), pull_in(r.Top), pull_in(r.Right), pull_in(r.Bottom)); }
+
 TRect normalized(TRect r) {
   if (r.Left > r.Right) std::swap(r.Left, r.Right);
   if (r.Top > r.Bottom) std::swap(r.Top, r.Bottom);
@@ -225,7 +231,7 @@ TRect TCanvas::ClipRect() const {
 
 void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2) {
   if (FSurface == nullptr) return;
-  TRect r = normalized(Rect(X1, Y1, X2, Y2));
+  TRect r = normalized(pull_in(Rect(X1, Y1, X2, Y2)));
   if (empty(r)) return;
   const TPenMode mode = FPen.Mode();
   const bool outline = FPen.Style() != psClear;
@@ -268,12 +274,14 @@ void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::
   }
 }
 
-void TCanvas::FillRect(const TRect& R) {
+void TCanvas::FillRect(const TRect& Rc) {
+  const TRect R = pull_in(Rc);
   if (FSurface == nullptr || FBrush.Style() != bsSolid || empty(R)) return;
   FSurface->fill_rect(R, ColorToRgb24(FBrush.Color()), pmCopy);
 }
 
-void TCanvas::FrameRect(const TRect& R) {
+void TCanvas::FrameRect(const TRect& Rc) {
+  const TRect R = pull_in(Rc);
   if (FSurface == nullptr || FBrush.Style() != bsSolid || empty(R)) return;
   const std::uint32_t c = ColorToRgb24(FBrush.Color());
   FSurface->fill_rect(Rect(R.Left, R.Top, R.Right, R.Top + 1), c, pmCopy);
@@ -306,15 +314,17 @@ void TCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view Text) {
   if (FSurface == nullptr) return;
   const FontSpec spec = font_spec(FFont);
   const TSize extent = FSurface->text_extent(Text, spec);
+  const std::int32_t x = pull_in(X), y = pull_in(Y);
   if (FBrush.Style() == bsSolid && extent.cx > 0)
-    FSurface->fill_rect(Bounds(X, Y, extent.cx, extent.cy), ColorToRgb24(FBrush.Color()), pmCopy);
-  FSurface->text(X, Y, Text, spec, ColorToRgb24(FFont.Color()));
-  FPenPos = {X + extent.cx, Y};
+    FSurface->fill_rect(Bounds(x, y, extent.cx, extent.cy), ColorToRgb24(FBrush.Color()), pmCopy);
+  FSurface->text(x, y, Text, spec, ColorToRgb24(FFont.Color()));
+  FPenPos = {pull_in(static_cast<std::int64_t>(X) + extent.cx), Y};
 }
 
 void TCanvas::Draw(std::int32_t X, std::int32_t Y, const TBitmap* Graphic) {
   if (Graphic == nullptr || Graphic->Empty()) return;
-  CopyRect(Bounds(X, Y, Graphic->Width(), Graphic->Height()), Graphic->Canvas(),
+  // Pulled in first, so the far edge cannot overflow; such a picture lies off the surface either way.
+  CopyRect(Bounds(pull_in(X), pull_in(Y), Graphic->Width(), Graphic->Height()), Graphic->Canvas(),
            Rect(0, 0, Graphic->Width(), Graphic->Height()));
 }
 
@@ -325,7 +335,8 @@ void TCanvas::StretchDraw(const TRect& Dest, const TBitmap* Graphic) {
 
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas* Canvas, const TRect& Source) {
   if (FSurface == nullptr || Canvas == nullptr || Canvas->FSurface == nullptr) return;
-  if (Dest.Width() == 0 || Dest.Height() == 0 || Source.Width() == 0 || Source.Height() == 0) return;
+  if (Dest.Left == Dest.Right || Dest.Top == Dest.Bottom || Source.Left == Source.Right || Source.Top == Source.Bottom)
+    return;
   FSurface->copy_rect(Dest, *Canvas->FSurface, Source, FCopyMode, ColorToRgb24(FBrush.Color()));
 }
 

@@ -7,6 +7,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QXmlStreamReader>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -192,6 +194,18 @@ const std::vector<DrawingCase> kDrawings = {
        c.LineTo(1000000000, 1000000000);
      },
      {"#...", ".#..", "..#.", "...#"}},
+    {"ExtremeCoordinatesStayInRange", 3, 3,
+     [](TCanvas& c) {
+       c.Brush()->SetColor(clRed);
+       c.Rectangle(INT32_MIN, INT32_MIN, INT32_MAX, 2);
+       c.FillRect(Rect(INT32_MAX, 0, INT32_MIN, 3));  // reversed: nothing
+       c.FrameRect(Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX));
+       c.TextOut(INT32_MAX, INT32_MAX, "x");
+       TBitmap b(2, 2);
+       c.Draw(INT32_MAX, 0, &b);
+       c.CopyRect(Rect(INT32_MAX, 0, INT32_MIN, 3), &c, Rect(INT32_MIN, 0, INT32_MAX, 3));
+     },
+     {"rrr", "###", "..."}},
     {"DashedPenEighteenOnSixOff", 32, 1,
      [](TCanvas& c) {
        c.Pen()->SetStyle(psDash);

@@ -60,9 +60,15 @@ class SvgCanvas::Backend final : public CanvasBackend {
     FRaster.line(from, to, pen);
     if (!FActive || from == to || pen.Mode == pmNop) return;
     if (pen.Mode != pmCopy) {
-      const std::int32_t m = pen.Width;
-      emit_region(clipped(Rect(std::min(from.X, to.X) - m, std::min(from.Y, to.Y) - m, std::max(from.X, to.X) + m + 1,
-                               std::max(from.Y, to.Y) + m + 1)));
+      // The line's box widened by the pen, in 64 bits, then cut to the surface.
+      const std::int64_t m = pen.Width;
+      auto cut = [](std::int64_t v, std::int64_t hi) {
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, hi));
+      };
+      const std::int64_t x0 = std::min(from.X, to.X), x1 = std::max(from.X, to.X);
+      const std::int64_t y0 = std::min(from.Y, to.Y), y1 = std::max(from.Y, to.Y);
+      emit_region(Rect(cut(x0 - m, width()), cut(y0 - m, height()), cut(x1 + m + 1, width()),
+                       cut(y1 + m + 1, height())));
       return;
     }
     // Pixel centres to pixel centres; the raster twin keeps the exact pixels.
