@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,10 @@ struct TFormulaRec {
   Array1<std::uint8_t, MaxFormulaEntries> AtCnt;  //!< count of each entry
   friend bool operator==(const TFormulaRec&, const TFormulaRec&) = default;
 };
+
+namespace detail {
+struct FormulaSearchCache;
+}
 
 //! Which mass numbers the formula control draws as superscripts.
 enum TIsotVisib : std::uint8_t {
@@ -138,6 +143,7 @@ class TMolForm : public TGraphicControl {
   //! Text of one entry: mode 1 gives mass number + symbol + count, other modes symbol + count.
   static std::string ChemElem(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, std::uint8_t Mode);
   bool FindFormula(bool Exact, bool CheckPlausibility);
+  void write_match();
   TParseStop AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);
 
   TAlignment FAlignment = taCenter;
@@ -159,6 +165,7 @@ class TMolForm : public TGraphicControl {
   TFormulaRec FHighBForm;
   std::int32_t FStopPos = 0;
   TParseStop FStopReason = psComplete;
+  std::shared_ptr<detail::FormulaSearchCache> FSearchCache;  // what the search keeps between calls
 };
 
 }  // namespace qen

@@ -138,6 +138,7 @@ void TMolForm::Assign(const TPersistent* Source) {
   FIsotVis = src->FIsotVis;
   FLowBForm = src->FLowBForm;
   FHighBForm = src->FHighBForm;
+  FSearchCache.reset();  // rebuilt from the copied bounds and counters at the next find
   FStopPos = src->FStopPos;
   FStopReason = src->FStopReason;
   ShowIt();

@@ -5,13 +5,22 @@
 // The search visits only what can match, yet reports exactly what a combination-by-combination enumeration
 // reports, in the same order and with the same counters between calls:
 //  - the mass of a combination is accumulated in position order; the partial sums of the leading positions
-//    are kept and reused, so each sum is bit for bit the one a full pass over all positions gives;
+//    are kept and reused (also from one call to the next), so each sum is bit for bit the one a full pass over
+//    all positions gives;
 //  - all weights are non-negative, so the mass grows with every count. A leading part whose lightest
-//    completion is too heavy, or whose heaviest completion is too light, is skipped whole, and in the last
-//    position the counts that hit the target are found directly instead of one by one.
+//    completion is too heavy, or whose heaviest completion is too light, is skipped whole;
+//  - for the trailing positions the sums they can add are listed once per search (as far as the lists stay
+//    small), so a leading part that no completion brings onto the target is skipped as well;
+//  - in the last position the counts that hit the target are found directly instead of one by one.
+// Skipping uses a window widened by far more than any rounding of a sum of 20 terms; the match itself is
+// decided by the plain test on the plain sum.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 #include "cdata/QEN_CData.h"
 #include "cform/QEN_cform.h"
@@ -22,65 +31,141 @@ namespace qen {
 namespace {
 
 constexpr int kMax = MaxFormulaEntries;
+using Counts = Array1<std::int32_t, kMax>;
 
-// Positions, bounds and the odometer of one search, 1-based like the records they come from.
-struct Odometer {
-  int L = 0;
-  std::int32_t lo[kMax + 1] = {}, hi[kMax + 1] = {};
-  Array1<std::int32_t, kMax>& c;  // the current counts: the control's FPermutCnt
+// Work allowed for listing the sums of trailing positions, per position.
+constexpr std::size_t kListLimit = std::size_t{1} << 15;      // exact sums, which are sorted
+constexpr std::size_t kNominalWork = std::size_t{1} << 20;    // nominal sums, which are flagged
+constexpr std::int64_t kNominalSumLimit = std::int64_t{1} << 18;
+constexpr std::int64_t kLastCountLimit = 4096;
+constexpr std::size_t kSaturatedCount = std::size_t{1} << 40;
 
-  // Moves past every combination that shares positions 1..j with the current one: positions after j go back
-  // to their upper bounds and position j steps down, carrying to the left. Returns the leftmost position
-  // that changed, or 0 when the enumeration is exhausted (every counter is then at its upper bound).
-  int step_after(int j) {
-    for (int i = j + 1; i <= L; ++i) c[i] = hi[i];
-    while (j >= 1) {
-      if (--c[j] >= lo[j]) return j;
-      c[j] = hi[j];
-      --j;
-    }
-    return 0;
-  }
-};
-
-// Mass arithmetic of the two modes. Both give the sum of one position as prefix + weight x count, the
-// same operations in the same order as a full pass, so that partial sums can be reused bit for bit.
+// Nominal masses: integer sums. The sums a tail can add are kept as a table of flags, and from them, for
+// every amount still missing before a position, the counts of that position that leave an amount its tail
+// can add: the search then moves straight to the next such count.
 struct NominalMode {
   using Sum = std::int64_t;
-  Sum w[kMax + 1] = {};
-  Sum min_rest[kMax + 1] = {}, max_rest[kMax + 1] = {};  // lightest and heaviest completion after position k
   Sum target = 0;
+  Sum w[kMax + 1] = {};
+  std::vector<std::uint8_t> tail[kMax + 1];  // tail[k][s]: positions k+1..L can add exactly s
+  // choice[k]: for each missing amount 0..choice_top[k], a bit set over the counts lo..hi of position k
+  std::vector<std::uint64_t> choice[kMax + 1];
+  Sum choice_top[kMax + 1] = {};
+  int choice_words[kMax + 1] = {};
+  std::vector<std::int16_t> last_count;  // for each amount the last position can add: its count, or -1
 
-  Sum add(Sum prefix, int k, std::int32_t count) const { return prefix + w[k] * count; }
   bool matches(Sum s) const { return s == target; }
   bool not_above(Sum s) const { return s <= target; }
   bool not_below(Sum s) const { return s >= target; }
-  bool too_heavy(Sum prefix, int k) const { return prefix + min_rest[k] > target; }
-  bool too_light(Sum prefix, int k) const { return prefix + max_rest[k] < target; }
-  double room(Sum prefix, int k) const { return static_cast<double>(target - prefix - min_rest[k]); }
-  double room_leaf(Sum prefix) const { return static_cast<double>(target - prefix); }
+  Sum upper() const { return target; }
+  Sum lower() const { return target; }
+  bool reachable(Sum prefix, int k) const {
+    if (tail[k].empty()) return true;
+    const Sum need = target - prefix;
+    return need >= 0 && need < static_cast<Sum>(tail[k].size()) && tail[k][static_cast<std::size_t>(need)] != 0;
+  }
+
+  bool has_choice(int k) const { return !choice[k].empty(); }
+  // The largest count x of position k, lo <= x <= cur, after which the tail can still hit the target;
+  // false when there is none.
+  bool best_choice(int k, Sum before, std::int32_t lo, std::int32_t cur, std::int32_t& x) const {
+    const Sum missing = target - before;
+    if (missing < 0 || missing > choice_top[k] || cur < lo) return false;
+    const std::uint64_t* bits = &choice[k][static_cast<std::size_t>(missing) * choice_words[k]];
+    int word = (cur - lo) / 64;
+    std::uint64_t mask = ~std::uint64_t{0} >> (63 - (cur - lo) % 64);
+    for (; word >= 0; --word, mask = ~std::uint64_t{0}) {
+      if (const std::uint64_t b = bits[word] & mask) {
+        x = lo + word * 64 + std::bit_width(b) - 1;
+        return true;
+      }
+    }
+    return false;
+  }
+
+  void list_tails(int L, const std::int32_t* lo, const std::int32_t* hi, const std::size_t* visits) {
+    if (w[L] > 0 && w[L] * hi[L] < kLastCountLimit) {
+      last_count.assign(static_cast<std::size_t>(w[L] * hi[L]) + 1, -1);
+      for (std::int32_t c = lo[L]; c <= hi[L]; ++c) last_count[static_cast<std::size_t>(w[L] * c)] = static_cast<std::int16_t>(c);
+    }
+    std::vector<Sum> sums{0};  // distinct sums of positions k+1..L
+    for (int k = L - 1; k >= 1; --k) {
+      const std::int64_t range = hi[k + 1] - lo[k + 1] + 1;
+      const Sum top = sums.back() + w[k + 1] * hi[k + 1];
+      const std::size_t work = sums.size() * static_cast<std::size_t>(range);
+      if (work > kNominalWork || work > visits[k] || top >= kNominalSumLimit) return;
+      std::vector<std::uint8_t> flags(static_cast<std::size_t>(top) + 1, 0);
+      for (std::int32_t c = lo[k + 1]; c <= hi[k + 1]; ++c)
+        for (Sum s : sums) flags[static_cast<std::size_t>(s + w[k + 1] * c)] = 1;
+      sums.clear();
+      for (std::size_t s = 0; s < flags.size(); ++s)
+        if (flags[s]) sums.push_back(static_cast<Sum>(s));
+      tail[k] = std::move(flags);
+      // The counts worth listing only where the position is reached more often than its tail has sums.
+      if (sums.size() * static_cast<std::size_t>(hi[k] - lo[k] + 1) <= visits[k]) list_choices(k, lo[k], hi[k]);
+    }
+  }
+
+  void list_choices(int k, std::int32_t lo, std::int32_t hi) {
+    const int words = (hi - lo) / 64 + 1;
+    const Sum top = static_cast<Sum>(tail[k].size()) - 1 + w[k] * hi;
+    if (static_cast<std::size_t>(top + 1) * static_cast<std::size_t>(hi - lo + 1) > kNominalWork) return;
+    std::vector<std::uint64_t> bits(static_cast<std::size_t>(top + 1) * words, 0);
+    for (std::size_t s = 0; s < tail[k].size(); ++s) {
+      if (!tail[k][s]) continue;
+      for (std::int32_t c = lo; c <= hi; ++c) {
+        const auto missing = static_cast<std::size_t>(static_cast<Sum>(s) + w[k] * c);
+        bits[missing * words + (c - lo) / 64] |= std::uint64_t{1} << ((c - lo) % 64);
+      }
+    }
+    choice[k] = std::move(bits);
+    choice_top[k] = top;
+    choice_words[k] = words;
+  }
 };
 
+// Exact masses: floating-point sums; the sums a tail can add are kept sorted.
 struct ExactMode {
   using Sum = double;
-  Sum w[kMax + 1] = {};
-  Sum min_rest[kMax + 1] = {}, max_rest[kMax + 1] = {};
   double mass = 0, tol = 0;
-  double upper = 0, lower = 0;  // the window widened by far more than any rounding of a sum of 20 terms
+  double wide_upper = 0, wide_lower = 0;  // the target window widened against rounding
+  Sum w[kMax + 1] = {};
+  std::vector<double> tail[kMax + 1];
+  bool has_tail[kMax + 1] = {};
 
-  Sum add(Sum prefix, int k, std::int32_t count) const { return prefix + w[k] * count; }
   bool matches(Sum s) const { return std::fabs(s - mass) < tol; }
   bool not_above(Sum s) const { return s - mass < tol; }
   bool not_below(Sum s) const { return s - mass > -tol; }
-  bool too_heavy(Sum prefix, int k) const { return prefix + min_rest[k] > upper; }
-  bool too_light(Sum prefix, int k) const { return prefix + max_rest[k] < lower; }
-  double room(Sum prefix, int k) const { return upper - prefix - min_rest[k]; }
-  double room_leaf(Sum prefix) const { return mass + tol - prefix; }
+  Sum upper() const { return wide_upper; }
+  Sum lower() const { return wide_lower; }
+  bool has_choice(int) const { return false; }
+  bool best_choice(int, Sum, std::int32_t, std::int32_t, std::int32_t&) const { return false; }
+  bool reachable(Sum prefix, int k) const {
+    if (!has_tail[k]) return true;
+    auto it = std::lower_bound(tail[k].begin(), tail[k].end(), wide_lower - prefix);
+    return it != tail[k].end() && *it <= wide_upper - prefix;
+  }
+
+  void list_tails(int L, const std::int32_t* lo, const std::int32_t* hi, const std::size_t* visits) {
+    std::vector<double> sums{0.0};
+    for (int k = L - 1; k >= 1; --k) {
+      const auto range = static_cast<std::size_t>(hi[k + 1] - lo[k + 1] + 1);
+      if (sums.size() * range > kListLimit || sums.size() * range > visits[k]) return;
+      std::vector<double> next;
+      next.reserve(sums.size() * range);
+      for (std::int32_t c = lo[k + 1]; c <= hi[k + 1]; ++c)
+        for (double s : sums) next.push_back(s + w[k + 1] * c);
+      std::sort(next.begin(), next.end());
+      next.erase(std::unique(next.begin(), next.end()), next.end());
+      tail[k] = next;
+      has_tail[k] = true;
+      sums = std::move(next);
+    }
+  }
 };
 
 // The largest count x in lo..hi for which ok(x) holds, where ok holds for all counts up to some limit and
-// for none above it; lo - 1 when it holds for none. The guess (a quotient) is only a starting point: the
-// answer is settled by ok itself.
+// for none above it; lo - 1 when it holds for none. The guess is only a starting point: ok settles it.
 template <class Ok>
 std::int32_t largest_ok(std::int32_t lo, std::int32_t hi, double guess, Ok ok) {
   std::int32_t x = hi;
@@ -90,97 +175,175 @@ std::int32_t largest_ok(std::int32_t lo, std::int32_t hi, double guess, Ok ok) {
   return x;
 }
 
-bool plausible(const TFormulaRec& high, const Odometer& od) {
-  // Every position of an element counts; deuterium is hydrogen.
-  std::int64_t h = 0, c = 0, n = 0, x = 0;
-  for (int k = 1; k <= od.L; ++k) {
-    switch (high.AtNum[k]) {
-      case 1: h += od.c[k]; break;
-      case 6: c += od.c[k]; break;
-      case 7: n += od.c[k]; break;
-      case 9: case 17: case 35: case 53: x += od.c[k]; break;
-      default: break;
-    }
-  }
-  return h + x <= 2 * c + n + 2;
-}
-
-// Finds the first matching combination from the current counts on (inclusive). True: the counts stand on the
-// match. False: the enumeration is exhausted and every counter is back at its upper bound.
+// One search in one mode: bounds, weights, the trailing sums, and the partial sums of the current counts.
 template <class Mode>
-bool next_match(const Mode& mode, Odometer& od, const TFormulaRec& high, bool check_plausibility) {
+struct Search {
   using Sum = typename Mode::Sum;
-  const int L = od.L;
-  Sum prefix[kMax + 1] = {};
-  int level = 1;  // first position whose partial sum is out of date
-  while (true) {
-    bool moved = false;
-    for (int k = level; k < L && !moved; ++k) {
-      Sum p = mode.add(prefix[k - 1], k, od.c[k]);
-      if (mode.too_heavy(p, k)) {
-        // Lower counts of this position are lighter: go straight to the first that can still reach the target.
-        const Sum before = prefix[k - 1];
-        const double guess = mode.w[k] > 0 ? mode.room(before, k) / static_cast<double>(mode.w[k]) : od.c[k] - 1.0;
-        const std::int32_t x = largest_ok(od.lo[k], od.c[k] - 1, guess,
-                                          [&](std::int32_t n) { return !mode.too_heavy(mode.add(before, k, n), k); });
-        if (x < od.lo[k]) {
-          level = od.step_after(k - 1);
-          if (level == 0) return false;
+  Mode mode;
+  int L = 0;
+  std::int32_t lo[kMax + 1] = {}, hi[kMax + 1] = {};
+  Sum min_rest[kMax + 1] = {}, max_rest[kMax + 1] = {};  // lightest and heaviest completion after position k
+  Sum prefix[kMax + 1] = {};                             // prefix[k]: sum of positions 1..k, valid below level
+  int level = 1;                                         // first position whose partial sum is out of date
+
+  void prepare() {
+    min_rest[L] = max_rest[L] = 0;
+    for (int k = L - 1; k >= 0; --k) {
+      min_rest[k] = min_rest[k + 1] + mode.w[k + 1] * lo[k + 1];
+      max_rest[k] = max_rest[k + 1] + mode.w[k + 1] * hi[k + 1];
+    }
+    // A list for the tail after position k pays when its making costs less than the checks of that position
+    // it can spare: at most one per combination of positions 1..k.
+    std::size_t visits[kMax + 1] = {};
+    std::size_t combinations = 1;
+    for (int k = 1; k <= L; ++k) {
+      combinations = std::min<std::size_t>(combinations * static_cast<std::size_t>(hi[k] - lo[k] + 1), kSaturatedCount);
+      visits[k] = combinations;
+    }
+    mode.list_tails(L, lo, hi, visits);
+  }
+
+  Sum add(Sum before, int k, std::int32_t count) const { return before + mode.w[k] * count; }
+  bool too_heavy(Sum p, int k) const { return p + min_rest[k] > mode.upper(); }
+  bool too_light(Sum p, int k) const { return p + max_rest[k] < mode.lower(); }
+
+  // Moves past every combination that shares positions 1..j with the current one: positions after j go back
+  // to their upper bounds and position j steps down, carrying to the left. Returns false when the enumeration
+  // is exhausted (every counter is then at its upper bound). The partial sums from the changed position on
+  // are out of date.
+  bool step_after(Counts& c, int j) {
+    for (int i = j + 1; i <= L; ++i) c[i] = hi[i];
+    while (j >= 1) {
+      if (--c[j] >= lo[j]) {
+        level = j;
+        return true;
+      }
+      c[j] = hi[j];
+      --j;
+    }
+    level = 1;
+    return false;
+  }
+
+  // The first matching combination from the current counts on (inclusive). True: the counts stand on it.
+  // False: the enumeration is exhausted and every counter is back at its upper bound.
+  template <class Plausible>
+  bool next_match(Counts& c, bool check_plausibility, Plausible plausible) {
+    while (true) {
+      bool moved = false;
+      for (int k = level; k < L; ++k) {
+        if (mode.has_choice(k)) {
+          std::int32_t x = 0;
+          if (!mode.best_choice(k, prefix[k - 1], lo[k], c[k], x)) {
+            if (!step_after(c, k - 1)) return false;
+            moved = true;
+            break;
+          }
+          if (x < c[k]) {
+            c[k] = x;
+            for (int i = k + 1; i <= L; ++i) c[i] = hi[i];
+          }
+          prefix[k] = add(prefix[k - 1], k, x);
+          level = k + 1;
+          continue;
+        }
+        Sum p = add(prefix[k - 1], k, c[k]);
+        if (too_heavy(p, k)) {
+          // Lower counts of this position are lighter: go straight to the first that can still reach the target.
+          const Sum before = prefix[k - 1];
+          const double guess = mode.w[k] > 0 ? double(mode.upper() - before - min_rest[k]) / double(mode.w[k]) : -1.0;
+          const std::int32_t x = largest_ok(lo[k], c[k] - 1, guess,
+                                            [&](std::int32_t n) { return !too_heavy(add(before, k, n), k); });
+          if (x < lo[k]) {
+            if (!step_after(c, k - 1)) return false;
+            moved = true;
+            break;
+          }
+          c[k] = x;
+          for (int i = k + 1; i <= L; ++i) c[i] = hi[i];
+          p = add(before, k, x);
+        }
+        if (too_light(p, k)) {
+          // Lower counts of this position are lighter still: this position's range is spent.
+          if (!step_after(c, k - 1)) return false;
           moved = true;
           break;
         }
-        od.c[k] = x;
-        for (int i = k + 1; i <= L; ++i) od.c[i] = od.hi[i];
-        p = mode.add(before, k, x);
+        if (!mode.reachable(p, k)) {  // no completion hits the target: next count of this position
+          if (!step_after(c, k)) return false;
+          moved = true;
+          break;
+        }
+        prefix[k] = p;
+        level = k + 1;
       }
-      if (mode.too_light(p, k)) {
-        // Lower counts of this position are lighter still: this position's range is spent.
-        level = od.step_after(k - 1);
-        if (level == 0) return false;
-        moved = true;
-        break;
-      }
-      prefix[k] = p;
-    }
-    if (moved) continue;
+      if (moved) continue;
 
-    // The last position: the counts whose sum is not above the target form a run from the lower bound up,
-    // those not below it a run from the upper bound down; the matches are where both runs meet.
-    const Sum before = prefix[L - 1];
-    const double guess = mode.w[L] > 0 ? mode.room_leaf(before) / static_cast<double>(mode.w[L]) : od.c[L];
-    const std::int32_t top = largest_ok(od.lo[L], od.c[L], guess,
-                                        [&](std::int32_t n) { return mode.not_above(mode.add(before, L, n)); });
-    for (std::int32_t x = top; x >= od.lo[L]; --x) {
-      const Sum s = mode.add(before, L, x);
-      if (!mode.matches(s)) {
-        if (!mode.not_below(s)) break;  // lighter counts stay below the target
-        continue;
+      // The last position: the counts whose sum is not above the target form a run from the lower bound up,
+      // those not below it a run from the upper bound down; the matches are where both runs meet.
+      const Sum before = prefix[L - 1];
+      if constexpr (std::is_integral_v<Sum>) {
+        if (mode.w[L] > 0) {  // one count at most: looked up, or found by division
+          const Sum missing = mode.target - before;
+          Sum x = -1;
+          if (!mode.last_count.empty()) {
+            if (missing >= 0 && missing < static_cast<Sum>(mode.last_count.size()))
+              x = mode.last_count[static_cast<std::size_t>(missing)];
+          } else if (missing >= 0 && missing % mode.w[L] == 0) {
+            x = missing / mode.w[L];
+          }
+          if (x >= lo[L] && x <= c[L]) {
+            c[L] = static_cast<std::int32_t>(x);
+            if (!check_plausibility || plausible()) return true;
+          }
+          if (!step_after(c, L - 1)) return false;
+          continue;
+        }
       }
-      od.c[L] = x;
-      if (!check_plausibility || plausible(high, od)) return true;
+      const double guess = mode.w[L] > 0 ? double(mode.upper() - before) / double(mode.w[L]) : double(c[L]);
+      const std::int32_t top =
+          largest_ok(lo[L], c[L], guess, [&](std::int32_t n) { return mode.not_above(add(before, L, n)); });
+      for (std::int32_t x = top; x >= lo[L]; --x) {
+        const Sum s = add(before, L, x);
+        if (!mode.matches(s)) {
+          if (!mode.not_below(s)) break;  // lighter counts stay below the target
+          continue;
+        }
+        c[L] = x;
+        if (!check_plausibility || plausible()) return true;
+      }
+      if (!step_after(c, L - 1)) return false;
     }
-    level = od.step_after(L - 1);
-    if (level == 0) return false;
   }
-}
+};
 
 template <class Mode>
-void fill_rests(Mode& mode, const Odometer& od) {
-  mode.min_rest[od.L] = 0;
-  mode.max_rest[od.L] = 0;
-  for (int k = od.L - 1; k >= 0; --k) {
-    mode.min_rest[k] = mode.min_rest[k + 1] + mode.w[k + 1] * od.lo[k + 1];
-    mode.max_rest[k] = mode.max_rest[k + 1] + mode.w[k + 1] * od.hi[k + 1];
+void set_bounds(Search<Mode>& s, const TFormulaRec& low, const TFormulaRec& high) {
+  s.L = high.FLeng;
+  for (int k = 1; k <= s.L; ++k) {
+    s.hi[k] = high.AtCnt[k];
+    s.lo[k] = std::min<std::int32_t>(low.AtCnt[k], s.hi[k]);  // a lower bound above the upper stays there
   }
 }
 
 }  // namespace
+
+namespace detail {
+//! What a search keeps between calls: bounds, weights and trailing sums of the mode in use, and the partial
+//! sums of the current counts. Made afresh by InitFindFormula and Assign, and when the mode changes.
+struct FormulaSearchCache {
+  bool exact = false;
+  Search<NominalMode> nominal;
+  Search<ExactMode> exact_search;
+};
+}  // namespace detail
 
 bool TMolForm::InitFindFormula(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF) {
   FMassBForm = mass;
   FTolBForm = tol;
   FLowBForm = LowF;
   FHighBForm = HighF;
+  FSearchCache.reset();
   // A bound record without positions, or with more than the 20 a formula can hold, describes no search.
   if (HighF.FLeng < 1 || HighF.FLeng > MaxFormulaEntries) return false;
   for (int k = 1; k <= HighF.FLeng; ++k) FPermutCnt[k] = HighF.AtCnt[k];
@@ -195,51 +358,80 @@ bool TMolForm::FindFormula(bool Exact, bool CheckPlausibility) {
   const int L = FHighBForm.FLeng;
   if (L < 1 || L > MaxFormulaEntries) return false;
 
-  Odometer od{L, {}, {}, FPermutCnt};
-  for (int k = 1; k <= L; ++k) {
-    od.hi[k] = FHighBForm.AtCnt[k];
-    od.lo[k] = std::min<std::int32_t>(FLowBForm.AtCnt[k], od.hi[k]);  // a lower bound above the upper stays there
-  }
-
-  bool found = false;
-  if (Exact) {
-    ExactMode mode;
-    if (std::isfinite(FMassBForm) && std::isfinite(FTolBForm)) {
-      mode.mass = FMassBForm;
-      mode.tol = FTolBForm;
-      for (int k = 1; k <= L; ++k) mode.w[k] = ExactAtWeight(FHighBForm.AtNum[k]);
-      fill_rests(mode, od);
-      const double slack = 1e-9 * (mode.max_rest[0] + std::fabs(mode.mass) + std::fabs(mode.tol) + 1.0);
-      mode.upper = mode.mass + mode.tol + slack;
-      mode.lower = mode.mass - mode.tol - slack;
-      found = next_match(mode, od, FHighBForm, CheckPlausibility);
-    } else {
-      od.step_after(0);  // nothing can match: as after a full pass, the counters stand at their upper bounds
-    }
-  } else {
-    NominalMode mode;
-    // A target beyond the integers matches nothing (and NaN is no number at all).
-    if (std::fabs(FMassBForm) <= 2147483647.0) {
-      mode.target = Round(FMassBForm);
-      for (int k = 1; k <= L; ++k) mode.w[k] = FHighBForm.AtWgt[k];
-      fill_rests(mode, od);
-      found = next_match(mode, od, FHighBForm, CheckPlausibility);
-    } else {
-      od.step_after(0);
-    }
-  }
-
-  if (found) {
-    FBFLeng = L;
+  auto plausible = [&] {
+    // Every position of an element counts; deuterium is hydrogen.
+    std::int64_t h = 0, c = 0, n = 0, x = 0;
     for (int k = 1; k <= L; ++k) {
-      FAtNum[k] = FHighBForm.AtNum[k];
-      FAtWgt[k] = FHighBForm.AtWgt[k];
-      FAtCnt[k] = static_cast<std::uint8_t>(FPermutCnt[k]);  // at most the upper bound, a byte
+      switch (FHighBForm.AtNum[k]) {
+        case 1: h += FPermutCnt[k]; break;
+        case 6: c += FPermutCnt[k]; break;
+        case 7: n += FPermutCnt[k]; break;
+        case 9: case 17: case 35: case 53: x += FPermutCnt[k]; break;
+        default: break;
+      }
     }
-    od.step_after(L);  // the next call goes on after this match
+    return h + x <= 2 * c + n + 2;
+  };
+
+  // A target that is no number, or a nominal target beyond the integers, matches nothing: as after a full
+  // pass, the counters stand at their upper bounds.
+  const bool hopeless = Exact ? !(std::isfinite(FMassBForm) && std::isfinite(FTolBForm))
+                              : !(std::fabs(FMassBForm) <= 2147483647.0);
+  bool found = false;
+  if (hopeless) {
+    for (int k = 1; k <= L; ++k) FPermutCnt[k] = FHighBForm.AtCnt[k];
+    FSearchCache.reset();
+  } else {
+    if (!FSearchCache || FSearchCache->exact != Exact) {
+      auto cache = std::make_shared<detail::FormulaSearchCache>();
+      cache->exact = Exact;
+      if (Exact) {
+        auto& s = cache->exact_search;
+        set_bounds(s, FLowBForm, FHighBForm);
+        s.mode.mass = FMassBForm;
+        s.mode.tol = FTolBForm;
+        for (int k = 1; k <= L; ++k) s.mode.w[k] = ExactAtWeight(FHighBForm.AtNum[k]);
+        s.prepare();
+        const double slack = 1e-9 * (s.max_rest[0] + std::fabs(FMassBForm) + std::fabs(FTolBForm) + 1.0);
+        s.mode.wide_upper = FMassBForm + FTolBForm + slack;
+        s.mode.wide_lower = FMassBForm - FTolBForm - slack;
+      } else {
+        auto& s = cache->nominal;
+        set_bounds(s, FLowBForm, FHighBForm);
+        s.mode.target = Round(FMassBForm);
+        for (int k = 1; k <= L; ++k) s.mode.w[k] = FHighBForm.AtWgt[k];
+        s.prepare();
+      }
+      FSearchCache = std::move(cache);
+    }
+    if (Exact) {
+      auto& s = FSearchCache->exact_search;
+      found = s.next_match(FPermutCnt, CheckPlausibility, plausible);
+      if (found) {
+        write_match();
+        s.step_after(FPermutCnt, L);  // the next call goes on after this match
+      }
+    } else {
+      auto& s = FSearchCache->nominal;
+      found = s.next_match(FPermutCnt, CheckPlausibility, plausible);
+      if (found) {
+        write_match();
+        s.step_after(FPermutCnt, L);
+      }
+    }
   }
   ShowIt();
   return found;
+}
+
+// The current counts become the formula: every position an entry, count 0 included.
+void TMolForm::write_match() {
+  FBFLeng = FHighBForm.FLeng;
+  for (int k = 1; k <= FBFLeng; ++k) {
+    FAtNum[k] = FHighBForm.AtNum[k];
+    FAtWgt[k] = FHighBForm.AtWgt[k];
+    FAtCnt[k] = static_cast<std::uint8_t>(FPermutCnt[k]);  // at most the upper bound, a byte
+  }
 }
 
 }  // namespace qen

@@ -248,6 +248,16 @@ TEST(FormulaSearchReference, RandomBoundsGiveTheSameMatchesAndStates) {
   }
 }
 
+// Both finds move the same counters. Here the mass numbers (all 1) are far from the exact masses, so a
+// nominal match leaves counts that are much too heavy for the exact test, deep inside the enumeration.
+TEST(FormulaSearchReference, ModesTakeTurnsOnTheSameCounters) {
+  TFormulaRec low, high;
+  bounds({{26, 1, 0, 12}, {6, 1, 0, 12}, {8, 1, 0, 12}, {1, 1, 0, 12}}, low, high);
+  std::vector<Step> steps;
+  for (int i = 0; i < 200; ++i) steps.push_back({i % 3 == 2, i % 7 == 3});
+  expect_same_as_reference(30.3, 0.5, low, high, steps, "turns");
+}
+
 TEST(FormulaSearchReference, WideOrganicBounds) {
   TFormulaRec low, high;
   bounds({{6, 12, 0, 20}, {1, 1, 0, 40}, {7, 14, 0, 4}, {8, 16, 0, 8}, {16, 32, 0, 2}}, low, high);
