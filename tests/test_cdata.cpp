@@ -6,7 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
-#include <regex>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +16,32 @@
 namespace {
 
 using namespace qen;
+
+bool lower_letters(const std::string& s, std::size_t min, std::size_t max) {
+  if (s.size() < min || s.size() > max) return false;
+  return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
+struct Subshell {
+  int n = 0;
+  char kind = 0;
+  int electrons = 0;
+};
+// The subshells of a configuration ("[Ar] 3d6 4s2" gives 3d6 and 4s2); a core in brackets is skipped.
+std::vector<Subshell> subshells(const std::string& config) {
+  std::vector<Subshell> out;
+  std::istringstream words(config);
+  std::string w;
+  while (words >> w) {
+    if (w.front() == '[') continue;
+    Subshell s;
+    s.n = w[0] - '0';
+    s.kind = w[1];
+    s.electrons = std::stoi(w.substr(2));
+    out.push_back(s);
+  }
+  return out;
+}
 
 // ---- element table ----
 
@@ -132,11 +158,11 @@ TEST(Elements, EveryElementHasItsOwnGridCell) {
 }
 
 TEST(Elements, SymbolsNamesAndConfigurationsAreWellFormed) {
-  const std::regex symbol("[A-Z][a-z]?");
-  const std::regex name("[a-z]{1,12}");
   for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) {
-    EXPECT_TRUE(std::regex_match(CElemSymb(z), symbol)) << z;
-    EXPECT_TRUE(std::regex_match(CElemName(z), name)) << z;
+    const std::string symbol = CElemSymb(z);
+    ASSERT_FALSE(symbol.empty()) << z;
+    EXPECT_TRUE(symbol[0] >= 'A' && symbol[0] <= 'Z' && lower_letters(symbol.substr(1), 0, 1)) << symbol;
+    EXPECT_TRUE(lower_letters(CElemName(z), 1, 12)) << z;
     EXPECT_EQ(AtomicNumber(CElemSymb(z)), z);
     EXPECT_LE(ShortElectronConfig(z).size(), 22u) << z;
     EXPECT_GT(IntAtWeight(z), 0) << z;
@@ -148,22 +174,22 @@ TEST(Elements, SymbolsNamesAndConfigurationsAreWellFormed) {
 // and p electrons in the outermost shell written after the noble-gas core (palladium, [Kr] 4d10, has none).
 // This is the check that catches a configuration line contradicting its own count.
 TEST(Elements, ConfigurationsAgreeWithZAndOuterElectrons) {
-  const std::regex subshell(R"((\d)([spdf])(\d+))");
-  using Iter = std::sregex_iterator;
   for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) {
     const std::string full = FullElectronConfig(z);
     ASSERT_EQ(full.find('['), std::string::npos) << z;
     int electrons = 0;
-    for (auto it = Iter(full.begin(), full.end(), subshell); it != Iter(); ++it) electrons += std::stoi((*it)[3]);
+    for (const Subshell& sub : subshells(full)) {
+      EXPECT_TRUE(sub.n >= 1 && sub.n <= 7 && std::string("spdf").find(sub.kind) != std::string::npos) << full;
+      electrons += sub.electrons;
+    }
     EXPECT_EQ(electrons, z) << CElemSymb(z) << ": " << full;
 
     const std::string valence = ShortElectronConfig(z);
     int outer_shell = 0, outer = 0;
-    for (auto it = Iter(valence.begin(), valence.end(), subshell); it != Iter(); ++it) {
-      if ((*it)[2] != "s" && (*it)[2] != "p") continue;
-      const int n = std::stoi((*it)[1]), count = std::stoi((*it)[3]);
-      if (n > outer_shell) outer_shell = n, outer = 0;
-      if (n == outer_shell) outer += count;
+    for (const Subshell& sub : subshells(valence)) {
+      if (sub.kind != 's' && sub.kind != 'p') continue;
+      if (sub.n > outer_shell) outer_shell = sub.n, outer = 0;
+      if (sub.n == outer_shell) outer += sub.electrons;
     }
     EXPECT_EQ(outer, NumOuterElectrons(z)) << CElemSymb(z) << ": " << valence;
   }
@@ -325,11 +351,10 @@ TEST(Names, RealNamesRoundTripShorter) {
 // The dictionary itself: 128 lower-case fragments of 2..7 letters, longest first, each compressing back to
 // exactly its own code (which also proves no fragment is listed twice).
 TEST(Names, EveryCodeExpandsToAFragmentThatCompressesBackToIt) {
-  const std::regex fragment("[a-z]{2,7}");
   std::size_t previous_length = 7;
   for (int c = 128; c <= 255; ++c) {
     const std::string f = DeCompressChemName(code(c));
-    ASSERT_TRUE(std::regex_match(f, fragment)) << c << ": " << f;
+    ASSERT_TRUE(lower_letters(f, 2, 7)) << c << ": " << f;
     EXPECT_LE(f.size(), previous_length) << c;
     previous_length = f.size();
     EXPECT_EQ(CompressChemName(f), code(c)) << f;
