@@ -177,17 +177,21 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   long counts_line = 0;
   std::string counts_text;
   bool have_counts = true;
+  bool any_text = false;  // only blank lines before the end of the input are no record at all
   for (int k = 1; k <= 4 && !record_ended; ++k) {
     if (!in.next_line(line)) {
       have_counts = false;
       break;
     }
+    any_text = any_text || !detail::trim_space(line).empty();
     if (detail::is_record_end(line)) record_ended = true;
     else if (k == 1) name = line;
     else if (k == 4) counts_text = line, counts_line = in.line_no();
   }
   if (record_ended || !have_counts) {
-    rec.fail(counts_line, record_ended ? "the record ends before its counts line" : "the input ends before the counts line");
+    rec.fail(counts_line, record_ended ? "the record ends before its counts line"
+                          : any_text   ? "the input ends before the counts line"
+                                       : "no record before the end of the input");
   } else {
     const std::string why = detail::check_counts(detail::parse_counts_line(counts_text));
     if (!why.empty()) {

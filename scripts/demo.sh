@@ -14,3 +14,7 @@ run edx 29
 run edx --window 6.3 6.5
 run compress Methanol
 run decompress "$("$qenchem" compress Methylbenzoate)"
+run info "$here/examples/ethanol.mol"
+run info "$here/examples/acetate.mol" --json
+run info "$here/examples/solvents.sdf"
+run convert "$here/examples/chloroform-d.mol" --to contab -o -

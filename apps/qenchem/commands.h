@@ -35,6 +35,11 @@ void setup_cas(CLI::App& app, Runner& run);
 void setup_edx(CLI::App& app, Runner& run);
 void setup_compress(CLI::App& app, Runner& run);
 void setup_decompress(CLI::App& app, Runner& run);
+void setup_formula(CLI::App& app, Runner& run);
+void setup_find_formula(CLI::App& app, Runner& run);
+void setup_info(CLI::App& app, Runner& run);
+void setup_convert(CLI::App& app, Runner& run);
+void setup_search(CLI::App& app, Runner& run);
 
 }  // namespace qenchem
 

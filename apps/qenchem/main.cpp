@@ -18,6 +18,11 @@ int main(int argc, char** argv) {
   setup_edx(app, run);
   setup_compress(app, run);
   setup_decompress(app, run);
+  setup_formula(app, run);
+  setup_find_formula(app, run);
+  setup_info(app, run);
+  setup_convert(app, run);
+  setup_search(app, run);
 
   try {
     app.parse(argc, argv);

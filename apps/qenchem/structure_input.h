@@ -1,0 +1,69 @@
+// qenchem: reading structure files record by record, in any format the library reads (molfile, CTab, SD,
+// CONTAB, CTABG), shared by `info`, `convert` and the other subcommands that take a structure file.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cstruct/QEN_cstruct.h"
+#include "host/QEN_textfile.h"
+
+namespace qenchem {
+
+enum class Format { mol, ctab, sdf, contab, ctabg };
+
+//! "mol", "ctab", "sdf", "contab", "ctabg" (the --format values).
+const char* format_name(Format f);
+//! The --format values, for the command-line check.
+const std::vector<std::string>& format_names();
+
+//! Opens FILE ("-" is standard input) and reads its records one at a time. The format comes from `forced`
+//! (a --format value), else from the extension (.mol, .ctab, .sdf/.sd, .contab, .ctabg), else from the
+//! content. Raises InputError when the file cannot be opened or its format cannot be told.
+class StructureInput {
+ public:
+  StructureInput(const std::string& file, const std::string& forced);
+  Format format() const { return format_; }
+
+  //! One record as read.
+  struct Record {
+    int index = 0;      //!< 1-based
+    bool ok = false;    //!< the reader's result
+    std::string error;  //!< why ok is false (the reader's reason, or the input/output error of a broken record)
+    bool rejected = false;  //!< nothing of the record reached the table (empty table)
+  };
+  //! Reads the next record into tab (cleared first, so a rejected record leaves an empty table) and props
+  //! (data items of an SD record, otherwise emptied). False when no record is left.
+  bool next(qen::TCTab& tab, qen::TProps& props, Record& rec);
+
+  //! Fraction of the input read so far (0..1), when it can be told (a regular file); otherwise nothing.
+  std::optional<double> progress() const;
+
+ private:
+  std::string file_;
+  Format format_ = Format::mol;
+  qen::TextFile in_;
+  int count_ = 0;
+  bool done_ = false;
+  int fd_ = -1;            // descriptor of the open file, found for the progress
+  long long size_ = 0;     // its size in bytes
+};
+
+//! A progress bar on stderr, drawn only when stderr is a terminal and at most five times a second.
+class ProgressBar {
+ public:
+  explicit ProgressBar(const StructureInput& input);
+  ~ProgressBar();
+  void update(int records);
+
+ private:
+  const StructureInput& input_;
+  bool active_;
+  bool drawn_ = false;
+  std::chrono::steady_clock::time_point last_;
+};
+
+}  // namespace qenchem

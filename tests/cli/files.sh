@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Command-line contract of the structure-file subcommands: info and convert, on every format.
+# Usage: files.sh <path to qenchem> <source dir>
+set -u
+qenchem=${1:?path to qenchem}
+src=${2:?source dir}
+ex="$src/examples"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+run() {
+  "$qenchem" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+  last="qenchem $*"
+}
+expect_ok() {
+  run "$@"
+  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
+  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
+}
+expect_error() {
+  local code=$1
+  shift
+  run "$@"
+  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
+  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(head -c 300 "$work/out")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
+}
+# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true.
+check_json() {
+  python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+sys.exit(0 if eval(sys.argv[2]) else 1)' "$work/out" "$1" || fail "$last: JSON check failed: $1 :: $(head -c 600 "$work/out")"
+}
+
+# ---- info: keys, order and values on each format ----
+expect_ok info "$ex/solvents.sdf" --json
+check_json 'list(d.keys()) == ["file", "records", "read", "failed"] and d["read"] == 6 and d["failed"] == 0'
+check_json 'list(d["records"][0].keys())[:8] == ["index", "ok", "error", "name", "cas", "atoms", "bonds", "charge"]'
+check_json 'list(d["records"][0].keys())[-2:] == ["props", "coords"]'
+check_json 'd["records"][0]["cas"] == "64-17-5" and d["records"][0]["props"] == {"MELTP": -114.1, "BOILP": 78.37, "DENSI": 0.789}'
+check_json 'd["records"][4]["name"] == "caffeine" and d["records"][4]["props"] == {"DENSI": 1.23} and d["records"][4]["atoms"] == 14'
+check_json 'd["records"][5]["charge"] == -1 and d["records"][5]["error"] is None and d["records"][2]["bonds"] == 6'
+expect_ok info "$ex/chloroform-d.mol" --json
+check_json 'd["read"] == 1 and d["records"][0]["atoms"] == 5 and d["records"][0]["cas"] is None and d["records"][0]["coords"]'
+expect_ok info "$ex/ethanol.mol"
+grep -q '^record 1: ethanol' "$work/out" || fail "info text: no record line: $(cat "$work/out")"
+
+# Format from the content when the extension says nothing, from standard input, and forced.
+cp "$ex/solvents.sdf" "$work/noext"
+expect_ok info "$work/noext" --json
+check_json 'd["read"] == 6'
+run info - --json <"$ex/pyridine.mol"
+[ "$rc" -eq 0 ] || fail "info - : exit $rc"
+check_json 'd["file"] == "-" and d["records"][0]["name"] == "pyridine"'
+tail -n +4 "$ex/ethanol.mol" >"$work/ethanol.txt"
+expect_ok info "$work/ethanol.txt" --json
+check_json 'd["records"][0]["atoms"] == 3 and d["records"][0]["name"] == ""'
+expect_ok info "$work/ethanol.txt" --format ctab --json
+check_json 'd["records"][0]["atoms"] == 3'
+
+# A bad record is reported and the reading goes on: > 63 atoms, a query bond, a broken atom line.
+{
+  printf 'big\n\n\n 70  0  0  0  0  0  0  0  0  0999 V2000\n$$$$\n'
+  printf 'query\n\n\n  2  1\n0 0 0 C 0 0\n1 0 0 C 0 0\n  1  2  6\nM  END\n$$$$\n'
+  printf 'broken\n\n\n  2  0\n0 0 0 C 0 0\nx 0 0 C 0 0\nM  END\n$$$$\n'
+  cat "$ex/solvents.sdf"
+} >"$work/bad.sdf"
+expect_ok info "$work/bad.sdf" --json
+check_json 'd["read"] == 9 and d["failed"] == 3 and [r["ok"] for r in d["records"][:4]] == [False, False, False, True]'
+check_json '"more than 63 atoms" in d["records"][0]["error"] and d["records"][0]["atoms"] == 0'
+check_json '"query bond read as single" in d["records"][1]["error"] and d["records"][1]["bonds"] == 1'
+check_json '"not a number" in d["records"][2]["error"] and d["records"][3]["name"] == "ethanol"'
+
+# CONTAB and CTABG: several blocks in one file.
+cat >"$work/two.contab" <<'BLOCKS'
+first block: /CONTAB 5 2
+ Water?
+1 8 16 0 0 0.0 0.0 0.0
+1 2 1
+2 1 1 0 0 1.0 0.0 0.0
+1 1 1
+and a second /CONTAB 3 1
+ Neon
+1 10 20 0 0 0 0 0
+0
+BLOCKS
+expect_ok info "$work/two.contab" --json
+check_json 'd["read"] == 2 and d["records"][1]["name"] == "Neon" and d["records"][0]["bonds"] == 1'
+printf '/CTABG 2 1\n Neon\n10 20 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0\n' >"$work/neon.ctabg"
+expect_ok info "$work/neon.ctabg" --json
+check_json 'd["read"] == 1 and d["records"][0]["atoms"] == 1'
+
+# Errors: missing file, unknown content, bad option.
+expect_error 1 info "$work/missing.sdf"
+printf 'nothing structural here\n' >"$work/prose"
+expect_error 1 info "$work/prose"
+expect_error 2 info "$ex/ethanol.mol" --format xyz
+
+# ---- convert: every writer reads back into the same structure ----
+for to in mol ctab contab; do
+  expect_ok convert "$ex/solvents.sdf" --record 5 -o "$work/caffeine.$to"
+  expect_ok info "$work/caffeine.$to" --json
+  check_json 'd["records"][0]["ok"] and d["records"][0]["atoms"] == 14 and d["records"][0]["bonds"] == 15'
+done
+expect_ok convert "$ex/acetate.mol" --to mol -o "$work/acetate-out.mol"
+expect_ok info "$work/acetate-out.mol" --json
+check_json 'd["records"][0]["charge"] == -1 and d["records"][0]["name"] == "acetate anion"'
+grep -q '^M  CHG  1   4  -1$' "$work/acetate-out.mol" || fail "convert: no M  CHG line: $(cat "$work/acetate-out.mol")"
+expect_ok convert "$ex/chloroform-d.mol" -o "$work/cdcl3.mol"
+grep -q '^M  ISO  1   1   2$' "$work/cdcl3.mol" || fail "convert: no M  ISO line"
+expect_ok convert "$ex/ethanol.mol" -o - --to molconnx
+[ "$(tail -n 1 "$work/out")" = "END" ] || fail "molconnx: no END line"
+# A false result still writes, with one line on stderr; --strict refuses.
+run convert "$work/bad.sdf" --record 2 -o "$work/query.mol"
+[ "$rc" -eq 0 ] && [ -s "$work/query.mol" ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "convert of a query bond: exit $rc, $(cat "$work/err")"
+rm -f "$work/query2.mol"
+expect_error 1 convert "$work/bad.sdf" --record 2 --strict -o "$work/query2.mol"
+[ -e "$work/query2.mol" ] && fail "convert --strict wrote a file"
+expect_error 1 convert "$work/bad.sdf" --record 1 -o "$work/big.mol"
+expect_error 1 convert "$ex/solvents.sdf" --record 9 -o "$work/x.mol"
+expect_error 2 convert "$ex/ethanol.mol" -o "$work/out.xyz"
+expect_error 2 convert "$ex/ethanol.mol"
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures failure(s)" >&2
+  exit 1
+fi
+echo "files.sh: all checks passed"
