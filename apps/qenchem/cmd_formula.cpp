@@ -1,0 +1,282 @@
+// qenchem formula: parse a molecular formula (isotopes, deuterium, bracket groups), print its text forms and
+// masses, and draw it with the formula control.
+// qenchem find-formula: every formula within bounds whose nominal or exact mass fits a target.
+#include <cctype>
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "apps/qenchem/commands.h"
+#include "cdata/QEN_CData.h"
+#include "cform/QEN_cform.h"
+#include "host/qt/QEN_qthost.h"
+
+namespace qenchem {
+namespace {
+
+// The text of AsString without its closing blank, and without the blanks of entries that write nothing.
+std::string plain_text(const std::string& as_string) {
+  std::string out;
+  std::istringstream words(as_string);
+  for (std::string w; words >> w;) out += (out.empty() ? "" : " ") + w;
+  return out;
+}
+
+// ---- formula ----
+
+struct FormulaOptions {
+  std::string text;
+  bool json = false;
+  std::string png;
+  int font_size = 10;
+  int width = 0;  // 0: as wide as the formula needs
+  std::string isotopes = "special";
+};
+
+const char* stop_reason(qen::TParseStop why) {
+  switch (why) {
+    case qen::psNoSymbol: return "no element symbol there";
+    case qen::psUnknownSymbol: return "no element has this symbol (letters written together, as in CH4, read as one symbol)";
+    case qen::psTooLarge: return "a count or mass number above 255";
+    case qen::psTooManyParts: return "a formula holds at most 20 entries";
+    default: return "";
+  }
+}
+
+// Draws the formula control into a PNG. Without a width the control is made as wide as the formula.
+void draw_png(const FormulaOptions& opt) {
+  qen::TMolForm form(nullptr);
+  form.Font()->SetSize(opt.font_size);
+  form.SetIsotopeVis(opt.isotopes == "always" ? qen::ivAlways : opt.isotopes == "none" ? qen::ivNone : qen::ivSpecial);
+  if (opt.width > 0) {
+    form.SetWidth(opt.width);
+  } else {
+    // Left-aligned in a wide control, the formula's last inked column gives the width it needs.
+    form.SetWidth(4000);
+    form.SetAlignment(qen::taLeftJustify);
+    form.SetMolFormula(opt.text);
+    const qen::TColor back = qen::ColorToRGB(form.ColorBkg());
+    int last = 0;
+    for (int x = form.Width() - 1; x > 0 && last == 0; --x)
+      for (int y = 0; y < form.Height() && last == 0; ++y)
+        if (form.Canvas()->Pixels(x, y) != back) last = x;
+    form.SetWidth(last + 3);  // one background column before and two after the ink
+    form.SetAlignment(qen::taCenter);
+  }
+  form.SetMolFormula(opt.text);  // parses and paints
+  form.Surface().SaveToFile(opt.png);
+}
+
+int run_formula(const FormulaOptions& opt) {
+  std::unique_ptr<qen::qt::HeadlessApp> app;
+  if (!opt.png.empty()) {
+    app = std::make_unique<qen::qt::HeadlessApp>();  // fonts need an application
+    draw_png(opt);  // before any output: a file that cannot be written is an error
+  }
+
+  qen::TMolForm form(nullptr);
+  form.SetVisible(false);  // the text forms need no painting
+  form.SetMolFormula(opt.text);
+  if (form.ParseStopPos() != 0) {
+    const auto pos = static_cast<std::size_t>(form.ParseStopPos());
+    std::cerr << "qenchem: note: the formula was read up to position " << pos << " (\"" << opt.text.substr(pos - 1)
+              << "\"): " << stop_reason(form.ParseStopReason()) << "; the rest is ignored\n";
+  }
+
+  json entries = json::array();
+  for (int k = 1; k <= form.NumAtoms(); ++k) entries.push_back({form.GetAtNum(k), form.GetAtWgt(k), form.GetAtCnt(k)});
+  const std::string text = plain_text(form.AsString(0)), isotopes = plain_text(form.AsString(1));
+  if (opt.json) {
+    json doc;
+    doc["entries"] = entries;
+    doc["text"] = text;
+    doc["text_isotopes"] = isotopes;
+    doc["nominal_mass"] = form.NominalMolWgt();
+    doc["exact_mass"] = form.ExactMolWgt();
+    doc["average_weight"] = form.ChemMolWgt();
+    doc["stopped_at"] = form.ParseStopPos() != 0 ? json(form.ParseStopPos()) : json(nullptr);
+    print_json(doc);
+    return 0;
+  }
+  std::ostringstream out;
+  out << "formula          " << (text.empty() ? "(empty)" : text) << '\n'
+      << "with isotopes    " << isotopes << '\n'
+      << "nominal mass     " << form.NominalMolWgt() << '\n'
+      << "exact mass       " << format_double(form.ExactMolWgt()) << " u\n"
+      << "average weight   " << format_double(form.ChemMolWgt()) << " u\n";
+  std::cout << out.str();
+  return 0;
+}
+
+// ---- find-formula ----
+
+struct FindOptions {
+  std::string bounds;
+  double mass = 0;
+  bool exact = false;
+  double tol = 0.05;
+  bool plausible = false;
+  std::size_t limit = 0;  // 0: all
+  bool json = false;
+};
+
+// One position of the search: "C0-40", "13C0-6", "H80" (0-80), "D0-4".
+struct BoundSpec {
+  int z = 0, mass = 0, low = 0, high = 0;
+};
+
+// Reads the bounds text into positions; returns a one-line reason when it cannot.
+std::string parse_bounds(const std::string& text, std::vector<BoundSpec>& out) {
+  out.clear();
+  std::istringstream words(text);
+  for (std::string w; words >> w;) {
+    std::size_t i = 0;
+    auto number = [&](long& value) {
+      const std::size_t start = i;
+      value = 0;
+      while (i < w.size() && std::isdigit(static_cast<unsigned char>(w[i])))
+        value = std::min(value * 10 + (w[i++] - '0'), 1000000L);  // long runs stay far above 255
+      return i > start;
+    };
+    long mass = 0, low = 0, high = 0;
+    const bool has_mass = number(mass);
+    const std::size_t sym_start = i;
+    if (i < w.size() && std::isupper(static_cast<unsigned char>(w[i]))) ++i;
+    while (i < w.size() && std::islower(static_cast<unsigned char>(w[i]))) ++i;
+    const std::string symbol = w.substr(sym_start, i - sym_start);
+    if (symbol.empty()) return "bound \"" + w + "\" has no element symbol";
+    const int z = symbol == "D" ? 1 : qen::AtomicNumber(symbol);
+    if (z == 0) return "bound \"" + w + "\": \"" + symbol + "\" is no element symbol";
+    if (!number(high)) return "bound \"" + w + "\" has no count range (write C0-40, or C40 for 0-40)";
+    if (i < w.size() && w[i] == '-') {
+      ++i;
+      low = high;
+      if (!number(high)) return "bound \"" + w + "\" has no upper count";
+    }
+    if (i != w.size()) return "bound \"" + w + "\" has extra characters";
+    if (high > 255) return "bound \"" + w + "\": counts go up to 255";
+    if (low > high) return "bound \"" + w + "\": the lower count is above the upper one";
+    if (!has_mass) mass = symbol == "D" ? 2 : qen::IntAtWeight(z);
+    if (mass < 1 || mass > 255) return "bound \"" + w + "\": mass number " + std::to_string(mass) + " is outside 1..255";
+    out.push_back({z, static_cast<int>(mass), static_cast<int>(low), static_cast<int>(high)});
+  }
+  if (out.empty()) return "no bounds given";
+  if (out.size() > static_cast<std::size_t>(qen::MaxFormulaEntries)) return "at most 20 bounds";
+  return {};
+}
+
+// A match as text: entries with count 0 left out, isotopes (not deuterium) with their mass number.
+std::string match_text(const qen::TMolForm& form) {
+  std::string text;
+  for (int k = 1; k <= form.NumAtoms(); ++k) {
+    const int z = form.GetAtNum(k), mass = form.GetAtWgt(k), count = form.GetAtCnt(k);
+    if (count == 0) continue;
+    if (!text.empty()) text += ' ';
+    const bool deuterium = z == 1 && mass == 2;
+    if (!deuterium && mass != qen::IntAtWeight(z)) text += std::to_string(mass);
+    text += deuterium ? std::string("D") : qen::CElemSymb(z);
+    if (count > 1) text += std::to_string(count);
+  }
+  return text;
+}
+
+int run_find_formula(const FindOptions& opt) {
+  std::vector<BoundSpec> bounds;
+  parse_bounds(opt.bounds, bounds);  // checked while parsing the command line
+  qen::TFormulaRec low, high;
+  low.FLeng = high.FLeng = static_cast<int>(bounds.size());
+  for (int k = 1; k <= high.FLeng; ++k) {
+    const BoundSpec& b = bounds[static_cast<std::size_t>(k - 1)];
+    high.AtNum[k] = low.AtNum[k] = static_cast<std::uint8_t>(b.z);
+    high.AtWgt[k] = low.AtWgt[k] = static_cast<std::uint8_t>(b.mass);
+    low.AtCnt[k] = static_cast<std::uint8_t>(b.low);
+    high.AtCnt[k] = static_cast<std::uint8_t>(b.high);
+  }
+
+  qen::TMolForm form(nullptr);
+  form.SetVisible(false);  // a hidden control does not paint each match
+  form.InitFindFormula(opt.mass, opt.tol, low, high);
+  std::vector<std::string> matches;
+  std::vector<double> masses;
+  while ((opt.limit == 0 || matches.size() < opt.limit) &&
+         (opt.exact ? form.FindFormulaExactMass(opt.plausible) : form.FindFormulaNominalMass(opt.plausible))) {
+    matches.push_back(match_text(form));
+    masses.push_back(opt.exact ? form.ExactMolWgt() : form.NominalMolWgt());
+  }
+
+  if (opt.json) {
+    json doc;
+    doc["matches"] = matches;
+    doc["count"] = matches.size();
+    print_json(doc);
+    return 0;
+  }
+  std::ostringstream out;
+  for (std::size_t i = 0; i < matches.size(); ++i) out << matches[i] << "  " << format_double(masses[i]) << '\n';
+  out << matches.size() << (matches.size() == 1 ? " formula\n" : " formulas\n");
+  std::cout << out.str();
+  return 0;
+}
+
+}  // namespace
+
+void setup_formula(CLI::App& app, Runner& run) {
+  auto opt = std::make_shared<FormulaOptions>();
+  auto* cmd = app.add_subcommand("formula", "Parse a molecular formula and print its text forms and masses; "
+                                            "-o draws it");
+  cmd->add_option("TEXT", opt->text,
+                  "the formula: symbols divided by counts, blanks or commas (C6H12O6, \"C H4\"; CH4 reads the symbol "
+                  "CH), mass numbers in front (13C2), D for deuterium, groups in brackets (Ca(O H)2)")
+      ->required();
+  cmd->add_flag("--json", opt->json, "print one JSON document");
+  cmd->add_option("-o,--output", opt->png, "draw the formula control into this PNG file");
+  cmd->add_option("--font-size", opt->font_size, "font size of the drawing in points")
+      ->capture_default_str()
+      ->check(CLI::Range(4, 200));
+  cmd->add_option("--width", opt->width, "width of the drawing in pixels (default: as wide as the formula)")
+      ->check(CLI::Range(1, 4000));
+  cmd->add_option("--isotopes", opt->isotopes, "mass numbers drawn: special (isotopes only), always, none")
+      ->capture_default_str()
+      ->check(CLI::IsMember({"special", "always", "none"}));
+  cmd->callback([opt, &run] { run = [opt] { return run_formula(*opt); }; });
+}
+
+void setup_find_formula(CLI::App& app, Runner& run) {
+  auto opt = std::make_shared<FindOptions>();
+  auto* cmd = app.add_subcommand(
+      "find-formula",
+      "List every formula within the bounds whose nominal mass (or exact mass, with --exact) fits the target, "
+      "the first position slowest, each counting down from its upper bound");
+  cmd->add_option("--bounds", opt->bounds,
+                  "positions in search order: symbol (case as written) with a count range, optionally a mass number "
+                  "in front: \"C0-40 H0-80 N0-10 O0-15\", \"13C0-6\", \"D0-4\"; a single number N means 0-N")
+      ->required()
+      ->check([](const std::string& text) {
+        std::vector<BoundSpec> bounds;
+        return parse_bounds(text, bounds);
+      });
+  cmd->add_option("--mass", opt->mass, "target mass in u (nominal: rounded to the nearest integer)")
+      ->required()
+      ->check([](const std::string& text) {
+        try {
+          const double m = std::stod(text);
+          return std::isfinite(m) && std::fabs(m) < 1e9 ? std::string() : std::string("not a usable mass");
+        } catch (const std::exception&) {
+          return std::string("not a number");
+        }
+      });
+  cmd->add_flag("--exact", opt->exact, "compare exact (monoisotopic) masses within the tolerance");
+  cmd->add_option("--tol", opt->tol, "tolerance of the exact mass in u (strictly less than)")
+      ->capture_default_str()
+      ->check(CLI::NonNegativeNumber);
+  cmd->add_flag("--plausible", opt->plausible, "only formulas with H + halogens <= 2 C + N + 2");
+  cmd->add_option("--limit", opt->limit, "stop after this many formulas (default: all)");
+  cmd->add_flag("--json", opt->json, "print one JSON document");
+  cmd->callback([opt, &run] { run = [opt] { return run_find_formula(*opt); }; });
+}
+
+}  // namespace qenchem

@@ -1,0 +1,147 @@
+#!/usr/bin/env bash
+# Command-line contract of the formula subcommands: formula, find-formula, and the formula keys of info.
+# Usage: formula.sh <path to qenchem> <source dir>
+set -u
+qenchem=${1:?path to qenchem}
+src=${2:?source dir}
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# run ARGS...: runs qenchem, keeping stdout, stderr and the exit code.
+run() {
+  "$qenchem" "$@" >"$work/out" 2>"$work/err"
+  rc=$?
+  last="qenchem $*"
+}
+
+# expect_ok ARGS...: exit 0, nothing on stderr.
+expect_ok() {
+  run "$@"
+  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
+  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
+}
+
+# expect_note ARGS...: exit 0 with exactly one line on stderr (where the parser stopped).
+expect_note() {
+  run "$@"
+  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
+}
+
+# expect_error CODE ARGS...: exit CODE, stdout empty, exactly one line on stderr.
+expect_error() {
+  local code=$1
+  shift
+  run "$@"
+  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
+  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(cat "$work/out")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
+}
+
+# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true.
+check_json() {
+  python3 -c '
+import json, sys
+d = json.loads(open(sys.argv[1]).read())
+ok = eval(sys.argv[2])
+sys.exit(0 if ok else 1)
+' "$work/out" "$1" || fail "$last: JSON check failed: $1; output: $(head -c 400 "$work/out")"
+}
+
+# ---- formula ----
+expect_ok formula C6H12O6 --json
+check_json 'list(d)[:6] == ["entries","text","text_isotopes","nominal_mass","exact_mass","average_weight"]'
+check_json 'd["entries"] == [[6,12,6],[1,1,12],[8,16,6]] and d["text"] == "C6 H12 O6" and d["text_isotopes"] == "12C6 1H12 16O6"'
+check_json 'd["nominal_mass"] == 180 and abs(d["exact_mass"] - 180.06339) < 1e-9 and abs(d["average_weight"] - 180.15894) < 1e-9'
+check_json 'd["stopped_at"] is None'
+
+expect_ok formula "Mg3 (P O4)2" --json
+check_json 'd["entries"] == [[12,24,3],[15,31,2],[8,16,8]]'
+expect_ok formula "Ca(O H)" --json
+check_json 'd["entries"] == [[20,40,1],[8,16,1],[1,1,1]]'
+expect_ok formula D2O --json
+check_json 'd["text"] == "D2 O" and d["text_isotopes"] == "2D2 16O" and d["nominal_mass"] == 20'
+expect_ok formula "13C1 C5 H12" --json
+check_json 'd["entries"] == [[6,13,1],[6,12,5],[1,1,12]] and d["text_isotopes"] == "13C1 12C5 1H12"'
+expect_ok formula C6H12O6
+grep -q "180.06339" "$work/out" || fail "$last: no exact mass in the text output"
+
+# The parser never fails: it keeps what it read, says where it stopped, exits 0.
+expect_note formula CH4 --json
+check_json 'd["entries"] == [] and d["stopped_at"] == 1'
+grep -q "position 1" "$work/err" || fail "$last: the note does not say where: $(cat "$work/err")"
+expect_note formula C2H5OH --json
+check_json 'd["entries"] == [[6,12,2],[1,1,5]] and d["stopped_at"] == 5'
+expect_note formula "C256 H514" --json
+check_json 'd["entries"] == [] and d["nominal_mass"] == 0'
+expect_ok formula "" --json
+check_json 'd["entries"] == []'
+
+# Drawing.
+expect_ok formula H2O -o "$work/water.png"
+[ "$(head -c 4 "$work/water.png" | od -An -tx1 | tr -d ' ')" = "89504e47" ] || fail "$last: no PNG written"
+expect_ok formula "13C1 C5 H12 O6" -o "$work/iso.png" --font-size 20 --isotopes always --json
+check_json 'd["nominal_mass"] == 181'
+[ -s "$work/iso.png" ] || fail "$last: no PNG written"
+expect_error 1 formula H2O -o "$work/no/such/folder/x.png"
+expect_error 2 formula
+expect_error 2 formula H2O --isotopes sometimes
+expect_ok formula --help
+
+# ---- find-formula ----
+expect_ok find-formula --bounds "C0-10 H0-22 O0-5" --mass 180 --json
+check_json 'list(d) == ["matches","count"] and d["matches"][:4] == ["C10 H12 O3","C9 H8 O4","C8 H20 O4","C8 H4 O5"] and d["count"] == len(d["matches"])'
+expect_ok find-formula --bounds "C10 H22 O5" --mass 180.4 --json
+check_json 'd["matches"][0] == "C10 H12 O3"'
+expect_ok find-formula --bounds "C0-10 H0-22 O0-6" --mass 180.0634 --exact --tol 0.005 --plausible --json
+check_json '"C6 H12 O6" in d["matches"]'
+expect_ok find-formula --bounds "C0-10 H0-22 O0-5" --mass 180 --plausible --json
+check_json '"C8 H20 O4" not in d["matches"] and "C9 H8 O4" in d["matches"]'
+expect_ok find-formula --bounds "C0-40 H0-80 N0-10 O0-15" --mass 300 --limit 2 --json
+check_json 'd["count"] == 2'
+expect_ok find-formula --bounds "13C0-1 C0-6 D0-2 H0-12" --mass 87 --json
+check_json '"13C C6 D2" in d["matches"] or any(m.startswith("13C") for m in d["matches"])'
+expect_ok find-formula --bounds "C0-10 O0-5" --mass 13 --json
+check_json 'd["matches"] == [] and d["count"] == 0'
+expect_ok find-formula --bounds "C0-10 H0-22 O0-5" --mass 180
+tail -n 1 "$work/out" | grep -q "formulas" || fail "$last: no count line"
+
+expect_error 2 find-formula --bounds "C0-10 Xx0-3" --mass 180
+expect_error 2 find-formula --bounds "C5-2" --mass 180
+expect_error 2 find-formula --bounds "C0-300" --mass 180
+expect_error 2 find-formula --bounds "Fm0-2" --mass 180
+expect_error 2 find-formula --bounds "c0-10" --mass 180
+expect_error 2 find-formula --bounds "" --mass 180
+expect_error 2 find-formula --bounds "C0-10" --mass nan
+expect_error 2 find-formula --bounds "C0-10" --mass 180 --tol -1
+expect_error 2 find-formula --bounds "C0-10"
+expect_error 2 find-formula --bounds "H1 He1 Li1 Be1 B1 C1 N1 O1 F1 Ne1 Na1 Mg1 Al1 Si1 P1 S1 Cl1 Ar1 K1 Ca1 Sc1" --mass 3
+
+# ---- info: the formula keys ----
+expect_ok info "$src/examples/ethanol.mol" --json
+check_json 'd["records"][0]["formula"] == "C2H6O" and d["records"][0]["formula_entries"] == [[6,12,2],[1,1,6],[8,16,1]]'
+check_json 'd["records"][0]["hydrogens"] == 6 and abs(d["records"][0]["weight"] - 46.06952) < 1e-9 and abs(d["records"][0]["exact_mass"] - 46.041865) < 1e-9'
+expect_ok info "$src/examples/acetate.mol" --json
+check_json 'd["records"][0]["formula"] == "C2H3O2" and d["records"][0]["hydrogens"] == 3'
+cat >"$work/isotope.mol" <<'EOF'
+13C methane
+  test
+
+  2  1  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   1  0  0  0  0  0  0  0  0  0  0  0
+    1.5000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+M  END
+EOF
+expect_ok info "$work/isotope.mol" --json
+check_json 'd["records"][0]["formula"] == "13CCH6" and d["records"][0]["formula_entries"] == [[6,13,1],[6,12,1],[1,1,6]]'
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "formula CLI: all checks passed"
