@@ -327,7 +327,8 @@ void TCTab::WriteToClearTextFile(TextFile& OutFile) const {
   const int n = NAtoms();
   // One name line always, so that even an empty table gives a block that reads back (b > 0).
   std::string out = "/CONTAB " + std::to_string(1 + 2 * n) + " " + std::to_string(n) + "\n";
-  out += " " + detail::one_line(FStrucName) + "\n";
+  (out += ' ') += detail::one_line(FStrucName);
+  out += '\n';
   for (int i = 1; i <= n; ++i) {
     const CTElem& e = FAtomEntries[i];
     out += std::to_string(i) + " " + std::to_string(e.AtNum) + " " + std::to_string(e.AtWeight) + " " +
@@ -339,8 +340,8 @@ void TCTab::WriteToClearTextFile(TextFile& OutFile) const {
       const int p = e.ConnTo[j];
       if (p < 1 || p > n || p == i) continue;  // only partners the reader can take back
       ++k;
-      partners += " " + std::to_string(p);
-      types += " " + std::to_string(e.TypConn[j]);
+      (partners += ' ') += std::to_string(p);
+      (types += ' ') += std::to_string(e.TypConn[j]);
     }
     out += std::to_string(k) + partners + types + "\n";
   }
@@ -364,7 +365,7 @@ void TCTab::WriteToMolConnXFile(std::int32_t Mode, TextFile& OutFile) const {
   for (int i = 1; i <= n; ++i) {
     const CTElem& e = FAtomEntries[i];
     std::string symbol = CElemSymb(e.AtNum);
-    if (symbol.empty()) symbol = "*";
+    if (symbol.empty()) symbol.push_back('*');
     std::string partners;
     int k = 0;
     for (int j = 1; j <= MaxConn; ++j) {

@@ -163,8 +163,11 @@ std::optional<std::vector<PropEntry>> parse_prop_line(std::string_view line, std
 std::int32_t charge_from_code(std::int32_t code) { return code >= 1 && code <= 7 ? 4 - code : code; }
 
 std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
-  // Long double keeps the differences of coordinates near the double limits finite.
-  std::array<long double, 3> lo{1e10L, 1e10L, 1e10L}, hi{-1e10L, -1e10L, -1e10L};
+  // Long double keeps the differences of coordinates near the double limits finite. The extremes start at
+  // infinity rather than at +-1e10: with those, a structure lying beyond 1e10 would keep its smallest
+  // coordinate above 0 (a single atom far out even landed at 800).
+  constexpr long double inf = std::numeric_limits<long double>::infinity();
+  std::array<long double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
   for (const auto& p : raw)
     for (std::size_t d = 0; d < 3; ++d) {
       lo[d] = std::min<long double>(lo[d], p[d]);
@@ -544,7 +547,7 @@ std::string ctab_text(const TCTab& tab) {
       out += coord_text(std::isfinite(v) ? v * scale : 0.0);
     }
     std::string symbol = CElemSymb(z);
-    if (symbol.empty()) symbol = "*";  // no element: read back as atomic number 0 here and elsewhere
+    if (symbol.empty()) symbol.push_back('*');  // no element: read back as atomic number 0 here and elsewhere
     const int diff = w - IntAtWeight(z);
     const int code = (q >= -3 && q <= 3 && q != 0) ? 4 - q : 0;
     std::snprintf(buf, sizeof buf, " %-3s%2d%3d  0  0  0  0  0  0  0  0  0  0\n", symbol.c_str(),

@@ -157,6 +157,8 @@ const NormCase kNorm[] = {
     {"CappedAt32767", {{0, 0, 0}, {100, 0.001, 0}}, {{0, 0, 0}, {32767, 0, 0}}},
     {"ThreeDSameScale", {{-1, 0, 1}, {1, 0, 2}}, {{0, 0, 0}, {800, 0, 400}}},
     {"NegativeSpan", {{-5, -5, 0}, {-3, -5, 0}}, {{0, 0, 0}, {800, 0, 0}}},
+    {"BeyondTenToTheTen", {{5e12, 0, 0}}, {{0, 0, 0}}},
+    {"AllFarOut", {{2e10, -3e10, 0}, {2e10 + 3, -3e10, 0}}, {{0, 0, 0}, {800, 0, 0}}},
     {"ExtremeValues", {{-1e308, 0, 0}, {1e308, 0, 0}}, {{0, 0, 0}, {800, 0, 0}}},
 };
 class Normalise : public testing::TestWithParam<NormCase> {};
