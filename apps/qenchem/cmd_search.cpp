@@ -87,10 +87,14 @@ int run_search(const SearchOptions& opt) {
   StructureInput::Record rec;
   qen::AtFlagType matched;
   json matches = json::array();
+  json errors = json::array();
   int searched = 0, failed = 0;
   while (input.next(tab, props, rec)) {
     ++searched;
-    if (!rec.ok) ++failed;  // searched as read; a rejected record is an empty table and matches nothing
+    if (!rec.ok) {  // searched as read; a rejected record is an empty table and matches nothing
+      ++failed;
+      errors.push_back(json{{"index", rec.index}, {"error", rec.error}});
+    }
     if (tab.NAtoms() > 0 && tab.SearchSubStruc(pattern, matched, opt.bonds)) {
       json m;
       m["index"] = rec.index;
@@ -110,6 +114,7 @@ int run_search(const SearchOptions& opt) {
     doc["searched"] = searched;
     doc["failed"] = failed;
     doc["matches"] = matches;
+    doc["errors"] = errors;
     print_json(doc);
     return 0;
   }

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# Command-line contract of `search` and of the ring and group keys of `info`.
+# Usage: search.sh <path to qenchem> <source dir>
+set -u
+qenchem=${1:?path to qenchem}
+src=${2:?source dir}
+ex="$src/examples"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+run() {
+  (cd "$work" && "$qenchem" "$@" >"$work/out" 2>"$work/err")
+  rc=$?
+  last="qenchem $*"
+}
+expect_ok() {
+  run "$@"
+  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
+  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
+}
+expect_error() {
+  local code=$1
+  shift
+  run "$@"
+  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
+  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(head -c 300 "$work/out")"
+  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
+}
+check_json() {
+  python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+sys.exit(0 if eval(sys.argv[2]) else 1)' "$work/out" "$1" || fail "$last: JSON check failed: $1 :: $(head -c 600 "$work/out")"
+}
+
+# ---- search: which records, which atoms ----
+# solvents.sdf: ethanol, acetic acid, benzene, pyridine, caffeine, acetate anion.
+expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf" --json
+check_json 'd["searched"] == 6 and [m["index"] for m in d["matches"]] == [1, 2, 5, 6]'
+check_json 'd["matches"][0] == {"index": 1, "name": "ethanol", "atoms": [1, 2, 3]}'
+check_json 'all(len(m["atoms"]) == 3 for m in d["matches"]) and d["errors"] == []'
+# With bond types compared, caffeine's C-C=O no longer holds ethanol's C-C-O.
+expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf" --json --bonds
+check_json '[m["index"] for m in d["matches"]] == [1, 2, 6] and d["bonds"] is True'
+expect_ok search "$ex/benzene.mol" "$ex/solvents.sdf" --json --bonds
+check_json '[m["index"] for m in d["matches"]] == [3] and d["matches"][0]["atoms"] == [1, 2, 3, 4, 5, 6]'
+# The file draws pyridine with aromatic bonds, as the pattern file does.
+expect_ok search "$ex/pyridine.mol" "$ex/solvents.sdf" --json --bonds
+check_json '[m["index"] for m in d["matches"]] == [4]'
+expect_ok search "$ex/caffeine.mol" "$ex/caffeine.mol" --json
+check_json 'd["searched"] == 1 and d["matches"][0]["atoms"] == list(range(1, 15))'
+# A molfile searched as FILE, a pattern from standard input, the format forced.
+run search - "$ex/solvents.sdf" --json <"$ex/benzene.mol"
+[ "$rc" -eq 0 ] || fail "$last: exit $rc"
+check_json '[m["index"] for m in d["matches"]] == [3]'
+cp "$ex/solvents.sdf" "$work/records.txt"
+expect_ok search "$ex/benzene.mol" "$work/records.txt" --format sdf --json
+check_json 'd["searched"] == 6'
+
+# Text output: one line per match, then a summary line.
+expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf"
+grep -q '^record 1: ethanol  atoms 1 2 3$' "$work/out" || fail "$last: no match line: $(cat "$work/out")"
+tail -n 1 "$work/out" | grep -q '4 of 6 records contain' || fail "$last: no summary: $(tail -n 1 "$work/out")"
+
+# ---- the trace: only with --trace, never the library's default file ----
+expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf" --json
+[ -e "$work/substrct.txt" ] && fail "search wrote substrct.txt without --trace"
+expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf" --json --trace "$work/trace.txt"
+[ -e "$work/substrct.txt" ] && fail "search wrote substrct.txt with --trace elsewhere"
+# The pattern's oxygen (its atom 3) starts on the oxygen of record 1, ethanol.
+[ "$(head -n 1 "$work/trace.txt")" = "level=0  0 0 3 3" ] || fail "trace: first line $(head -n 1 "$work/trace.txt")"
+[ $(($(wc -l <"$work/trace.txt") % 4)) -eq 0 ] || fail "trace: not four lines per step"
+grep -qx -- '--------------' "$work/trace.txt" || fail "trace: no separator line"
+
+# ---- errors: one line on stderr, nothing on stdout ----
+expect_error 1 search "$ex/nonexistent.mol" "$ex/solvents.sdf"
+expect_error 1 search "$ex/benzene.mol" "$work/nonexistent.sdf"
+printf 'no structure here\n' >"$work/junk.txt"
+expect_error 1 search "$work/junk.txt" "$ex/solvents.sdf"
+expect_error 1 search "$ex/benzene.mol" "$ex/solvents.sdf" --trace "$work/no-such-dir/trace.txt"
+expect_error 2 search "$ex/benzene.mol"
+expect_error 2 search "$ex/benzene.mol" "$ex/solvents.sdf" --format xyz
+expect_error 2 search - - </dev/null
+run search --help
+[ "$rc" -eq 0 ] && grep -q -- '--bonds' "$work/out" || fail "search --help"
+
+# ---- info: rings, ring sizes, ring count and groups ----
+expect_ok info "$ex/solvents.sdf" --json
+check_json '[r["rings"] for r in d["records"]] == [0, 0, 1, 1, 2, 0]'
+check_json 'd["records"][4]["ring_sizes"] == [5, 6] and d["records"][4]["rings_in_molecule"] == 2'
+check_json 'all(len(r["groups"]) == 29 for r in d["records"]) and list(d["records"][0]["groups"])[:3] == ["NSglBnd", "NCCSgl", "NDblBnd"]'
+check_json 'd["records"][0]["groups"]["AnyOH"] == 1 and d["records"][1]["groups"]["COOH"] == 1'
+check_json 'd["records"][3]["groups"]["NAroBnd"] == 6 and d["records"][4]["groups"]["NCON"] == 1'
+check_json 'list(d["records"][0].keys()).index("rings") < list(d["records"][0].keys()).index("groups")'
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures check(s) failed" >&2
+  exit 1
+fi
+echo "search: all checks passed"
