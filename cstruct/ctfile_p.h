@@ -101,6 +101,7 @@ struct CTabRecord {
   std::vector<std::array<double, 3>> raw;     //!< n raw coordinate triples, 0 for atoms not read
   std::vector<BondLine> bonds;                //!< accepted bonds, in file order, with types 1..4
   std::array<std::uint8_t, 64> degree{};      //!< distinct partners per atom over the accepted bonds
+  std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted
   bool bonds_done = false;                    //!< all m bond lines were read
   bool charges_superseded = false;            //!< an "M  CHG" line was seen
   bool result = true;

@@ -54,11 +54,43 @@ std::string_view without_plus(std::string_view t) {
   return t;
 }
 
+constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+// The common case of a structure file, "-12.3456": at most 15 digits and no exponent. The digits and the power
+// of ten are both exact doubles, so their quotient is the correctly rounded value, the same that from_chars
+// gives. Anything else returns false and goes the general way.
+bool simple_decimal(std::string_view t, double& value, std::size_t& used) {
+  std::size_t i = 0;
+  const bool negative = i < t.size() && t[i] == '-';
+  if (negative) ++i;
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++digits > 15) return false;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || (i < t.size() && (t[i] == 'e' || t[i] == 'E'))) return false;
+  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  value = negative ? -v : v;
+  used = i;
+  return true;
+}
+
 // Reads the longest real number at the start of t (after a dropped plus sign).
 RealField real_prefix(std::string_view t, double& value, std::size_t& used) {
   value = 0;
   used = 0;
   t = without_plus(t);
+  if (simple_decimal(t, value, used)) return RealField::ok;
   std::size_t n = 0;
   while (n < t.size() && plain_number_char(t[n])) ++n;
   if (n == 0) return RealField::not_a_number;
@@ -254,6 +286,10 @@ void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
   n = atoms;
   m = bond_count;
   raw.assign(static_cast<std::size_t>(n), {0.0, 0.0, 0.0});
+  atnum.reserve(static_cast<std::size_t>(n));
+  weight.reserve(static_cast<std::size_t>(n));
+  charge.reserve(static_cast<std::size_t>(n));
+  bonds.reserve(static_cast<std::size_t>(std::min(m, 320)));
   bonds_done = (m == 0);
 }
 
@@ -278,29 +314,28 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
 }
 
 void CTabRecord::add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type) {
-  const std::string pair = std::to_string(first) + "-" + std::to_string(second);
+  const auto pair = [&] { return "bond " + std::to_string(first) + "-" + std::to_string(second); };
   if (first < 1 || first > n || second < 1 || second > n)
-    return fail(line, "bond " + pair + " names an atom outside 1.." + std::to_string(n));
-  if (first == second) return fail(line, "bond " + pair + " joins an atom to itself");
-  if (type <= 0) return fail(line, "bond " + pair + " has no bond type (" + std::to_string(type) + ")");
+    return fail(line, pair() + " names an atom outside 1.." + std::to_string(n));
+  if (first == second) return fail(line, pair() + " joins an atom to itself");
+  if (type <= 0) return fail(line, pair() + " has no bond type (" + std::to_string(type) + ")");
   if (type > 4) {
     // A query bond (types 5..8) cannot be held in the table: it is entered as single and the read says so.
-    fail(line, "query bond read as single (bond " + pair + ", type " + std::to_string(type) + ")");
+    fail(line, "query bond read as single (" + pair() + ", type " + std::to_string(type) + ")");
     type = 1;
   }
   const auto a = static_cast<std::size_t>(first), b = static_cast<std::size_t>(second);
-  for (auto& bond : bonds)
-    if ((bond.first == first && bond.second == second) || (bond.first == second && bond.second == first)) {
-      bonds.push_back({static_cast<std::int32_t>(first), static_cast<std::int32_t>(second),
-                       static_cast<std::int32_t>(type)});  // a repeated bond only changes its type
-      return;
-    }
+  const BondLine bond{static_cast<std::int32_t>(first), static_cast<std::int32_t>(second), static_cast<std::int32_t>(type)};
+  if (adjacent[a] & (std::uint64_t{1} << b)) return bonds.push_back(bond);  // a repeated bond only changes its type
+  // Both ends must have room, or the bond is entered at neither: the completion would leave it one-sided.
   if (degree[a] >= MaxConn || degree[b] >= MaxConn)
-    return fail(line, "bond " + pair + " would be an eleventh bond of atom " +
+    return fail(line, pair() + " would be an eleventh bond of atom " +
                           std::to_string(degree[a] >= MaxConn ? first : second) + " (dropped)");
   ++degree[a];
   ++degree[b];
-  bonds.push_back({static_cast<std::int32_t>(first), static_cast<std::int32_t>(second), static_cast<std::int32_t>(type)});
+  adjacent[a] |= std::uint64_t{1} << b;
+  adjacent[b] |= std::uint64_t{1} << a;
+  bonds.push_back(bond);
 }
 
 bool CTabRecord::apply_prop_line(long line, std::string_view text) {
