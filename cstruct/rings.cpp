@@ -10,6 +10,8 @@
 // are those of the unbounded walk, while a chain atom next to a cage no longer walks every path of the cage.
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 
 #include "cstruct/QEN_cstruct.h"
 
@@ -20,14 +22,62 @@ namespace {
 using Atoms = Array1<CTElem, MaxAtoms>;
 constexpr std::uint8_t kFar = 0xff;  // no path
 
-// The bond lists of a table read the way the ring walk reads them. A partner that names no atom of the
-// table (an index above N) or the atom itself never leads anywhere; a free slot ends the list.
+// The bond lists of a table read the way the ring walk reads them, gathered once per search: each atom's
+// partners in slot order up to the first free slot, without partners that name no atom of the table (an
+// index above N) or the atom itself; the same bonds seen from their other end; and which atoms lie on any
+// cycle at all (an atom joined to the rest only by bridges, such as a chain atom, lies in no ring).
 struct RingGraph {
-  const Atoms& atoms;
-  int n;
+  int n = 0;
+  std::array<std::uint8_t, MaxAtoms + 1> deg{};
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> out;  // entries 0..deg-1 are set
+  std::array<std::uint8_t, MaxAtoms + 1> in_deg{};
+  std::array<std::array<std::uint8_t, MaxAtoms>, MaxAtoms + 1> in;  // entries 0..in_deg-1 are set
+  std::array<bool, MaxAtoms + 1> on_cycle{};
 
-  bool walkable(int from, int to) const { return to >= 1 && to <= n && to != from; }
-  std::uint8_t slot(int atom, int i) const { return atoms[atom].ConnTo[i]; }
+  RingGraph(const Atoms& atoms, int count) : n(count) {
+    std::array<std::uint64_t, MaxAtoms + 1> joined{};  // bonds in either direction, as bit sets
+    for (int a = 1; a <= n; ++a)
+      for (int j = 1; j <= MaxConn; ++j) {
+        const int b = atoms[a].ConnTo[j];
+        if (b == 0) break;
+        if (b > n || b == a) continue;
+        out[a][deg[a]++] = static_cast<std::uint8_t>(b);
+        if (in_deg[b] == 0 || in[b][in_deg[b] - 1] != a) in[b][in_deg[b]++] = static_cast<std::uint8_t>(a);
+        joined[a] |= std::uint64_t{1} << b;
+        joined[b] |= std::uint64_t{1} << a;
+      }
+    find_cycle_atoms(joined);
+  }
+
+  bool lists(int a, int b) const {
+    for (int k = 0; k < deg[a]; ++k)
+      if (out[a][k] == b) return true;
+    return false;
+  }
+
+ private:
+  // Tarjan's bridges over the bonds taken both ways: an atom lies on a cycle when one of its bonds is no bridge.
+  void find_cycle_atoms(const std::array<std::uint64_t, MaxAtoms + 1>& joined) {
+    std::array<std::uint8_t, MaxAtoms + 1> order{}, low{};
+    int timer = 0;
+    auto dfs = [&](auto& self, int u, int parent) -> void {
+      order[u] = low[u] = static_cast<std::uint8_t>(++timer);
+      for (std::uint64_t rest = joined[u]; rest != 0; rest &= rest - 1) {
+        const int v = std::countr_zero(rest);
+        if (v == parent) continue;
+        if (order[v] != 0) {
+          low[u] = std::min(low[u], order[v]);
+          if (order[v] < order[u]) on_cycle[u] = on_cycle[v] = true;  // a bond back up the tree
+        } else {
+          self(self, v, u);
+          low[u] = std::min(low[u], low[v]);
+          if (low[v] <= order[u]) on_cycle[u] = on_cycle[v] = true;  // no bridge
+        }
+      }
+    };
+    for (int a = 1; a <= n; ++a)
+      if (order[a] == 0) dfs(dfs, a, 0);
+  }
 };
 
 // Walk state of one search for the smallest rings through `start`.
@@ -37,8 +87,9 @@ class ShortestRingWalk {
 
   std::int32_t run() {
     out_.NrOfRings = 0;
+    if (!g_.on_cycle[start_]) return 0;  // in no ring: the walk would close nothing
     target_ = smallest_ring_size();
-    if (target_ == 0) return 0;  // in no ring: the walk would close nothing
+    if (target_ == 0) return 0;
     distances_to_start();
     visit(0, start_);
     return out_.NrOfRings;
@@ -50,10 +101,8 @@ class ShortestRingWalk {
   // least three atoms. Bond lists are read one way, as the walk reads them.
   int smallest_ring_size() const {
     int best = 0;
-    for (int i = 1; i <= MaxConn; ++i) {
-      const int a = g_.slot(start_, i);
-      if (a == 0) break;
-      if (!g_.walkable(start_, a)) continue;
+    for (int i = 0; i < g_.deg[start_]; ++i) {
+      const int a = g_.out[start_][i];
       std::array<std::uint8_t, MaxAtoms + 1> dist;
       dist.fill(kFar);
       std::array<std::uint8_t, MaxAtoms> queue{};
@@ -62,15 +111,14 @@ class ShortestRingWalk {
       queue[tail++] = static_cast<std::uint8_t>(a);
       while (head < tail) {
         const int x = queue[head++];
-        if (dist[x] >= 1 && lists_start(x)) {
-          const int size = dist[x] + 2;
-          if (best == 0 || size < best) best = size;
+        if (best != 0 && dist[x] + 2 >= best) break;  // no smaller ring this way
+        if (dist[x] >= 1 && g_.lists(x, start_)) {
+          best = dist[x] + 2;
           break;  // breadth-first: the nearest such atom gives this partner's smallest ring
         }
-        for (int j = 1; j <= MaxConn; ++j) {
-          const int y = g_.slot(x, j);
-          if (y == 0) break;
-          if (!g_.walkable(x, y) || y == start_ || dist[y] != kFar) continue;
+        for (int j = 0; j < g_.deg[x]; ++j) {
+          const int y = g_.out[x][j];
+          if (y == start_ || dist[y] != kFar) continue;
           dist[y] = static_cast<std::uint8_t>(dist[x] + 1);
           queue[tail++] = static_cast<std::uint8_t>(y);
         }
@@ -79,42 +127,29 @@ class ShortestRingWalk {
     return best;
   }
 
-  bool lists_start(int x) const {
-    for (int j = 1; j <= MaxConn; ++j) {
-      const int y = g_.slot(x, j);
-      if (y == 0) return false;
-      if (y == start_ && x != start_) return true;
-    }
-    return false;
-  }
-
   // Number of bonds from each atom to the start atom, following bond lists in their own direction.
   void distances_to_start() {
     to_start_.fill(kFar);
+    std::array<std::uint8_t, MaxAtoms> queue{};
+    int head = 0, tail = 0;
     to_start_[start_] = 0;
-    bool changed = true;
-    for (int round = 0; changed && round < g_.n; ++round) {
-      changed = false;
-      for (int x = 1; x <= g_.n; ++x)
-        for (int j = 1; j <= MaxConn; ++j) {
-          const int y = g_.slot(x, j);
-          if (y == 0) break;
-          if (!g_.walkable(x, y) || to_start_[y] == kFar) continue;
-          if (to_start_[y] + 1 < to_start_[x]) {
-            to_start_[x] = static_cast<std::uint8_t>(to_start_[y] + 1);
-            changed = true;
-          }
-        }
+    queue[tail++] = static_cast<std::uint8_t>(start_);
+    while (head < tail) {
+      const int y = queue[head++];
+      for (int k = 0; k < g_.in_deg[y]; ++k) {
+        const int x = g_.in[y][k];
+        if (to_start_[x] != kFar) continue;
+        to_start_[x] = static_cast<std::uint8_t>(to_start_[y] + 1);
+        queue[tail++] = static_cast<std::uint8_t>(x);
+      }
     }
   }
 
   void visit(int prev, int cur) {
     path_[++len_] = static_cast<std::uint8_t>(cur);
     bool closes = false;
-    for (int i = 1; i <= MaxConn; ++i) {
-      const int b = g_.slot(cur, i);
-      if (b == 0) break;  // end of the packed list
-      if (!g_.walkable(cur, b)) continue;
+    for (int i = 0; i < g_.deg[cur]; ++i) {  // the partners up to the first free slot, in slot order
+      const int b = g_.out[cur][i];
       // A branch from a path of len atoms through b closes rings of at least len + (bonds from b back to the
       // start) atoms; it is worth walking only while that can still be the smallest size.
       if (b != prev && !on_path_[b] && len_ <= min_len_ && to_start_[b] != kFar && len_ + to_start_[b] <= target_) {
@@ -187,7 +222,7 @@ std::int32_t TCTab::FindShortestRings(std::uint16_t AtomIx, RingListType& RingLi
   RingList.NrOfRings = 0;
   std::int32_t found = 0;
   if (valid_atom(AtomIx)) {
-    const RingGraph g{FAtomEntries, FNumValidAtoms};
+    const RingGraph g(FAtomEntries, FNumValidAtoms);
     found = ShortestRingWalk(g, AtomIx, RingList).run();
   }
   // The walk keeps its path marks to itself; AtFlag is the search's scratch and is left 0, as documented.
@@ -197,7 +232,7 @@ std::int32_t TCTab::FindShortestRings(std::uint16_t AtomIx, RingListType& RingLi
 
 std::int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
-  const RingGraph g{FAtomEntries, FNumValidAtoms};
+  const RingGraph g(FAtomEntries, FNumValidAtoms);
   std::array<bool, MaxAtoms + 1> done{};
   RingListType scratch;
   for (int a = 1; a <= FNumValidAtoms; ++a) {
