@@ -22,3 +22,6 @@ run formula "C6H12O6"
 run find-formula --bounds "C0-10 H0-22 N0-4 O0-6" --mass 180.0634 --exact --tol 0.005 --plausible
 formula_png=$(dirname "$qenchem")/demo-formula.png
 run formula "Mg3 (P O4)2" --font-size 24 -o "$formula_png" && echo "formula drawn: $formula_png"
+run search "$here/examples/ethanol.mol" "$here/examples/solvents.sdf"
+run search "$here/examples/benzene.mol" "$here/examples/solvents.sdf" --bonds --json
+run info "$here/examples/caffeine.mol"
