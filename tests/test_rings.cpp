@@ -203,6 +203,59 @@ TEST(Attributes, RaiseNoChangeNotification) {
   EXPECT_EQ(changes, 0);
 }
 
+// Lists written slot by slot can break the table's rules: a partner beyond N, an atom listed as its own
+// partner, a free slot before an occupied one, a bond listed at one end only, the same partner twice. Every
+// analysis must stay inside the table and give bounded answers.
+TEST(BrokenBondLists, EveryAnalysisStaysInsideTheTable) {
+  auto tab = make_tab("C C C O N", "1-2 2-3 3-1 3-4");
+  tab->SetConnTo(1, 3, 9);   // beyond N
+  tab->SetTypConn(1, 3, 1);
+  tab->SetConnTo(2, 3, 2);   // itself
+  tab->SetTypConn(2, 3, 1);
+  tab->SetConnTo(4, 3, 5);   // after a free slot, and listed at one end only
+  tab->SetTypConn(4, 3, 2);
+  tab->SetConnTo(5, 1, 4);
+  tab->SetConnTo(5, 2, 4);   // the same partner twice
+  TCTab copy(nullptr);
+  copy.CopyFrom(*tab);
+
+  RingListType list;
+  for (int a : {0, 1, 2, 3, 4, 5, 6, 64, 65535}) {
+    const int n = tab->FindShortestRings(static_cast<std::uint16_t>(a), list);
+    EXPECT_GE(n, 0);
+    EXPECT_LE(n, MaxRings);
+    for (int r = 1; r <= n; ++r)
+      for (int i = 1; i <= list.RList[r].RingSize; ++i) EXPECT_LE(list.RList[r].AtList[i], tab->NAtoms());
+  }
+  EXPECT_EQ(tab->FindSSSR(list), 1);  // the three-ring 1-2-3
+  EXPECT_EQ(tab->CalcAttributes(), 1);
+  tab->RingsInMolecule();
+  int outer = 0;
+  for (int a = -1; a <= 7; ++a) tab->FragmentCode(a, outer);
+  for (int k = 0; k < FrgTypeCount; ++k) EXPECT_GE(tab->FragmentCount(static_cast<FrgType>(k)), 0);
+  AtFlagType matched;
+  tab->SearchSubStruc(copy, matched, true);
+  copy.SearchSubStruc(*tab, matched, false);
+  tab->SearchSubStruc(*make_tab(repeat("C", 3), ring_bonds(1, 3)), matched, false);
+  AtListType atoms;
+  BondListType types;
+  types[1] = 2;
+  tab->MatchAtomTemplate(-128, -128, types, atoms);
+  double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
+  tab->CalcMolExtents(a, b, c, d, e, f);
+  tab->RotateWithPCA();
+  EXPECT_GE(tab->FindNextEndAtom(-3), 0);
+
+  auto host = make_tab("C C", "1-2");
+  host->SetAtFlag(2, 1);
+  tab->SetAtFlag(1, 1);
+  host->JoinFragment(*tab);
+  host->LinkFragment(*tab);
+  for (int i = 1; i <= host->NAtoms(); ++i)
+    for (int j = 1; j <= MaxConn; ++j) EXPECT_LE(host->GetConnTo(i, j), host->NAtoms()) << i;
+  host->StripfromChains();
+}
+
 // ---- the walk exactly as documented, without look-ahead, to compare with on random structures ----
 
 class DocumentedWalk {

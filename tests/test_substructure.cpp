@@ -104,6 +104,11 @@ struct SearchCase {
 void PrintTo(const SearchCase& c, std::ostream* os) { *os << c.name; }
 
 const std::string kBenzene = ring_bonds(1, 6, ':');
+const std::string kCubane = ring_bonds(1, 4) + " " + ring_bonds(5, 8) + " 1-5 2-6 3-7 4-8";
+const char* const kDodecahedron =
+    "1-2 2-3 3-4 4-5 5-1 1-6 2-8 3-10 4-12 5-14 6-7 7-8 8-9 9-10 10-11 11-12 12-13 13-14 14-15 15-6 "
+    "16-17 17-18 18-19 19-20 20-16 16-7 17-9 18-11 19-13 20-15";
+const std::set<int> kTwenty = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 
 const SearchCase kSearchCases[] = {
     {"EthanolHoldsCO", "C C O", "1-2 2-3", "C O", "1-2", false, true, {2, 3}},
@@ -122,6 +127,10 @@ const SearchCase kSearchCases[] = {
     {"NaphthaleneHoldsTwoRingsSharingABond", repeat("C", 10), ring_bonds(1, 6) + " 6-7 7-8 8-9 9-10 10-1",
      repeat("C", 10), ring_bonds(1, 6) + " 6-7 7-8 8-9 9-10 10-1", false, true,
      {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+    {"CubaneInCubane", repeat("C", 8), kCubane, repeat("C", 8), kCubane, false, true, {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"CyclooctatetraeneInCubane", repeat("C", 8), kCubane, repeat("C", 8), ring_bonds(1, 8), false, true,
+     {1, 2, 3, 4, 5, 6, 7, 8}},
+    {"DodecahedraneInItself", repeat("C", 20), kDodecahedron, repeat("C", 20), kDodecahedron, false, true, kTwenty},
     {"EmptyPatternInEmptyTable", "", "", "", "", false, true, {}},
     {"EmptyPatternNotInEthanol", "C C O", "1-2 2-3", "", "", false, false, {}},
 
