@@ -44,12 +44,12 @@ enum TIsotVisib : std::uint8_t {
 };
 
 //! Why the last parse stopped before the end of its text.
-enum TParseStop : std::uint8_t {
-  psComplete,       //!< the whole text was read
-  psNoSymbol,       //!< a part without element symbol (a bracket for ReadFromString, a stray digit, ...)
-  psUnknownSymbol,  //!< letters that are no element symbol ("CH" in "CH4")
-  psTooLarge,       //!< a count, group product or mass number above 255
-  psTooManyParts    //!< a 21st entry
+enum TParseResult : std::uint8_t {
+  prComplete,       //!< the whole text was read
+  prNoSymbol,       //!< a part without element symbol (a bracket for ReadFromString, a stray digit, ...)
+  prUnknownSymbol,  //!< letters that are no element symbol ("CH" in "CH4")
+  prTooLarge,       //!< a count, group product or mass number above 255
+  prTooManyParts    //!< a 21st entry
 };
 
 //! The molecular-formula control: holds one formula, parses it from text, writes it as text, compares and
@@ -91,7 +91,7 @@ class TMolForm : public TGraphicControl {
   //! Where the last ScanMolFormula or ReadFromString stopped: 0 when it read its whole text, otherwise the
   //! 1-based position of the first character not taken into the formula.
   std::int32_t ParseStopPos() const { return FStopPos; }
-  TParseStop ParseStopReason() const { return FStopReason; }
+  TParseResult ParseStopReason() const { return FStopReason; }
 
   // ---- text, comparison and masses (text.cpp) ----
   //! Each entry followed by one blank; mode 1 puts the mass number in front of every symbol.
@@ -144,7 +144,7 @@ class TMolForm : public TGraphicControl {
   static std::string ChemElem(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, std::uint8_t Mode);
   bool FindFormula(bool Exact, bool CheckPlausibility);
   void write_match();
-  TParseStop AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);
+  TParseResult AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);
 
   TAlignment FAlignment = taCenter;
   TColor FColorBkg = clBtnFace;
@@ -164,7 +164,7 @@ class TMolForm : public TGraphicControl {
   TFormulaRec FLowBForm;
   TFormulaRec FHighBForm;
   std::int32_t FStopPos = 0;
-  TParseStop FStopReason = psComplete;
+  TParseResult FStopReason = prComplete;
   std::shared_ptr<detail::FormulaSearchCache> FSearchCache;  // what the search keeps between calls
 };
 

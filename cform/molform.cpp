@@ -62,7 +62,7 @@ void TMolForm::Clear() {
   FAtWgt.fill(0);
   FAtCnt.fill(0);
   FStopPos = 0;
-  FStopReason = psComplete;
+  FStopReason = prComplete;
   ShowIt();
 }
 

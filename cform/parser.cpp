@@ -37,7 +37,7 @@ const std::array<std::string, MaxAtomicNumber + 1>& upper_symbols() {
 }
 
 struct FormPart {
-  TParseStop Status = psComplete;
+  TParseResult Status = prComplete;
   bool AtEnd = false;  // the tokenizer ran into the end of the text
   std::int32_t AtNr = 0, AtWt = 0;
   std::int64_t Count = 0;
@@ -94,7 +94,7 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
   pos = static_cast<std::int32_t>(std::min<std::int64_t>(p, INT32_MAX));
 
   if (symbol.empty()) {
-    part.Status = psNoSymbol;
+    part.Status = prNoSymbol;
     return part;
   }
   std::int32_t z = 0;
@@ -106,7 +106,7 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
       if (symbols[k] == symbol) z = k;
   }
   if (z == 0) {
-    part.Status = psUnknownSymbol;
+    part.Status = prUnknownSymbol;
     return part;
   }
   const std::int64_t mass = iso != 0 ? iso : (symbol == "D" ? 2 : IntAtWeight(z));
@@ -114,7 +114,7 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
   // Fermium and mendelevium (257) and lawrencium (256) have no reference mass number that fits a byte, and
   // a wrapped count or mass number would describe another formula: such a part is unreadable.
   if (mass > kMaxByte || count > kMaxByte) {
-    part.Status = psTooLarge;
+    part.Status = prTooLarge;
     return part;
   }
   part.AtNr = z;
@@ -124,7 +124,8 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
 }
 
 std::int32_t skip_separators(std::string_view text, std::int32_t pos) {
-  while (pos >= 1 && static_cast<std::size_t>(pos) <= text.size() && is_separator(text[static_cast<std::size_t>(pos - 1)]))
+  const auto len = static_cast<std::int64_t>(text.size());
+  while (pos >= 1 && pos <= len && is_separator(text[static_cast<std::size_t>(pos - 1)]))
     ++pos;
   return pos;
 }
@@ -135,7 +136,7 @@ bool TMolForm::ScanNextFormPart(std::string_view Instring, std::int32_t& index, 
                                 std::int32_t& AtWt, std::int32_t& AtNum) const {
   const FormPart part = scan_form_part(Instring, index);
   AtNr = 0;
-  if (part.Status != psComplete) return false;
+  if (part.Status != prComplete) return false;
   AtNr = part.AtNr;
   AtWt = part.AtWt;
   AtNum = static_cast<std::int32_t>(part.Count);
@@ -143,20 +144,20 @@ bool TMolForm::ScanNextFormPart(std::string_view Instring, std::int32_t& index, 
 }
 
 // Appends an entry unless the count does not fit a byte or all 20 entries are in use; returns why not.
-TParseStop TMolForm::AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count) {
-  if (Count > kMaxByte) return psTooLarge;
-  if (FBFLeng >= MaxFormulaEntries) return psTooManyParts;
+TParseResult TMolForm::AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count) {
+  if (Count > kMaxByte) return prTooLarge;
+  if (FBFLeng >= MaxFormulaEntries) return prTooManyParts;
   ++FBFLeng;
   FAtNum[FBFLeng] = static_cast<std::uint8_t>(AtNum);
   FAtWgt[FBFLeng] = static_cast<std::uint8_t>(AtWgt);
   FAtCnt[FBFLeng] = static_cast<std::uint8_t>(Count);
-  return psComplete;
+  return prComplete;
 }
 
 void TMolForm::ScanMolFormula(std::string_view mform) {
   FBFLeng = 0;
   FStopPos = 0;
-  FStopReason = psComplete;
+  FStopReason = prComplete;
   const auto len = static_cast<std::int64_t>(mform.size());
   auto at = [&](std::int32_t p) { return mform[static_cast<std::size_t>(p - 1)]; };
   std::int64_t m = 1;
@@ -182,10 +183,10 @@ void TMolForm::ScanMolFormula(std::string_view mform) {
     } else {
       const std::int32_t start = pos;
       const FormPart part = scan_form_part(mform, pos);
-      TParseStop why = part.Status;
-      if (why == psNoSymbol && part.AtEnd) break;  // only characters without meaning ("+") were left
-      if (why == psComplete) why = AppendEntry(part.AtNr, part.AtWt, part.Count * m);
-      if (why != psComplete) {
+      TParseResult why = part.Status;
+      if (why == prNoSymbol && part.AtEnd) break;  // only characters without meaning ("+") were left
+      if (why == prComplete) why = AppendEntry(part.AtNr, part.AtWt, part.Count * m);
+      if (why != prComplete) {
         FStopPos = start;
         FStopReason = why;
         break;
@@ -198,15 +199,15 @@ void TMolForm::ScanMolFormula(std::string_view mform) {
 void TMolForm::ReadFromString(std::string_view Instring) {
   FBFLeng = 0;
   FStopPos = 0;
-  FStopReason = psComplete;
+  FStopReason = prComplete;
   std::int32_t pos = 1;
   while (true) {
     const std::int32_t start = skip_separators(Instring, pos);
     const FormPart part = scan_form_part(Instring, pos);
-    TParseStop why = part.Status;
-    if (why == psNoSymbol && part.AtEnd) break;
-    if (why == psComplete && part.Count > 0) why = AppendEntry(part.AtNr, part.AtWt, part.Count);
-    if (why != psComplete) {
+    TParseResult why = part.Status;
+    if (why == prNoSymbol && part.AtEnd) break;
+    if (why == prComplete && part.Count > 0) why = AppendEntry(part.AtNr, part.AtWt, part.Count);
+    if (why != prComplete) {
       FStopPos = start;
       FStopReason = why;
       break;

@@ -86,7 +86,8 @@ struct NominalMode {
   void list_tails(int L, const std::int32_t* lo, const std::int32_t* hi, const std::size_t* visits) {
     if (w[L] > 0 && w[L] * hi[L] < kLastCountLimit) {
       last_count.assign(static_cast<std::size_t>(w[L] * hi[L]) + 1, -1);
-      for (std::int32_t c = lo[L]; c <= hi[L]; ++c) last_count[static_cast<std::size_t>(w[L] * c)] = static_cast<std::int16_t>(c);
+      for (std::int32_t c = lo[L]; c <= hi[L]; ++c)
+        last_count[static_cast<std::size_t>(w[L] * c)] = static_cast<std::int16_t>(c);
     }
     std::vector<Sum> sums{0};  // distinct sums of positions k+1..L
     for (int k = L - 1; k >= 1; --k) {

@@ -32,51 +32,51 @@ struct ParseCase {
   const char* text;
   Entries expected;
   int stop_pos;  // 0: the whole text was read
-  TParseStop stop_reason;
+  TParseResult stop_reason;
 };
 
 const ParseCase kGroupCases[] = {
-    {"Water", "H2O", {{1, 1, 2}, {8, 16, 1}}, 0, psComplete},
-    {"Glucose", "C6H12O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, psComplete},
-    {"LowerCase", "c6 h12 o6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, psComplete},
-    {"EthanolStopsAtOH", "C2H5OH", {{6, 12, 2}, {1, 1, 5}}, 5, psUnknownSymbol},
-    {"MethaneReadsCH", "CH4", {}, 1, psUnknownSymbol},
-    {"MethaneWithBlank", "C H4", {{6, 12, 1}, {1, 1, 4}}, 0, psComplete},
-    {"MethaneWithComma", "C,H4", {{6, 12, 1}, {1, 1, 4}}, 0, psComplete},
-    {"CarbonThirteen", "13C2", {{6, 13, 2}}, 0, psComplete},
-    {"IsotopeThenBlank", "13 C", {{6, 13, 1}}, 0, psComplete},
-    {"CountAfterBlank", "C 6", {{6, 12, 6}}, 0, psComplete},
-    {"HeavyWater", "D2O", {{1, 2, 2}, {8, 16, 1}}, 0, psComplete},
-    {"TwoHIsDeuterium", "2H2 O", {{1, 2, 2}, {8, 16, 1}}, 0, psComplete},
-    {"CountZeroIsOne", "C0", {{6, 12, 1}}, 0, psComplete},
-    {"OutputFormParsesBack", "1H2 16O ", {{1, 1, 2}, {8, 16, 1}}, 0, psComplete},
-    {"CobaltNotCO2", "CO2", {{27, 59, 2}}, 0, psComplete},
-    {"NobeliumFits", "NO", {{102, 255, 1}}, 0, psComplete},
-    {"EntriesNotMerged", "C2 H6 C1", {{6, 12, 2}, {1, 1, 6}, {6, 12, 1}}, 0, psComplete},
-    {"SignsAreSkipped", "N H4+", {{7, 14, 1}, {1, 1, 4}}, 0, psComplete},
-    {"Empty", "", {}, 0, psComplete},
-    {"BlanksOnly", "   ", {}, 0, psComplete},
+    {"Water", "H2O", {{1, 1, 2}, {8, 16, 1}}, 0, prComplete},
+    {"Glucose", "C6H12O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, prComplete},
+    {"LowerCase", "c6 h12 o6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, prComplete},
+    {"EthanolStopsAtOH", "C2H5OH", {{6, 12, 2}, {1, 1, 5}}, 5, prUnknownSymbol},
+    {"MethaneReadsCH", "CH4", {}, 1, prUnknownSymbol},
+    {"MethaneWithBlank", "C H4", {{6, 12, 1}, {1, 1, 4}}, 0, prComplete},
+    {"MethaneWithComma", "C,H4", {{6, 12, 1}, {1, 1, 4}}, 0, prComplete},
+    {"CarbonThirteen", "13C2", {{6, 13, 2}}, 0, prComplete},
+    {"IsotopeThenBlank", "13 C", {{6, 13, 1}}, 0, prComplete},
+    {"CountAfterBlank", "C 6", {{6, 12, 6}}, 0, prComplete},
+    {"HeavyWater", "D2O", {{1, 2, 2}, {8, 16, 1}}, 0, prComplete},
+    {"TwoHIsDeuterium", "2H2 O", {{1, 2, 2}, {8, 16, 1}}, 0, prComplete},
+    {"CountZeroIsOne", "C0", {{6, 12, 1}}, 0, prComplete},
+    {"OutputFormParsesBack", "1H2 16O ", {{1, 1, 2}, {8, 16, 1}}, 0, prComplete},
+    {"CobaltNotCO2", "CO2", {{27, 59, 2}}, 0, prComplete},
+    {"NobeliumFits", "NO", {{102, 255, 1}}, 0, prComplete},
+    {"EntriesNotMerged", "C2 H6 C1", {{6, 12, 2}, {1, 1, 6}, {6, 12, 1}}, 0, prComplete},
+    {"SignsAreSkipped", "N H4+", {{7, 14, 1}, {1, 1, 4}}, 0, prComplete},
+    {"Empty", "", {}, 0, prComplete},
+    {"BlanksOnly", "   ", {}, 0, prComplete},
     // Groups.
-    {"HydroxideGroup", "Ca(O1H1)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, psComplete},
-    {"HydroxideGroupBlank", "Ca(O H)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, psComplete},
-    {"BlankBeforeBracket", "Mg3 (P O4)2", {{12, 24, 3}, {15, 31, 2}, {8, 16, 8}}, 0, psComplete},
-    {"GroupWithoutMultiplier", "Ca(O H)", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, psComplete},
-    {"GroupWithMultiplierZero", "Ca(O H)0", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, psComplete},
-    {"GroupThenMore", "(C H3)2 O", {{6, 12, 2}, {1, 1, 6}, {8, 16, 1}}, 0, psComplete},
-    {"UnclosedGroup", "Ca(O H", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, psComplete},
-    {"StrayClosingBracket", "H2O)3 N", {{1, 1, 2}, {8, 16, 1}, {7, 14, 1}}, 0, psComplete},
+    {"HydroxideGroup", "Ca(O1H1)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, prComplete},
+    {"HydroxideGroupBlank", "Ca(O H)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, prComplete},
+    {"BlankBeforeBracket", "Mg3 (P O4)2", {{12, 24, 3}, {15, 31, 2}, {8, 16, 8}}, 0, prComplete},
+    {"GroupWithoutMultiplier", "Ca(O H)", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, prComplete},
+    {"GroupWithMultiplierZero", "Ca(O H)0", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, prComplete},
+    {"GroupThenMore", "(C H3)2 O", {{6, 12, 2}, {1, 1, 6}, {8, 16, 1}}, 0, prComplete},
+    {"UnclosedGroup", "Ca(O H", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, prComplete},
+    {"StrayClosingBracket", "H2O)3 N", {{1, 1, 2}, {8, 16, 1}, {7, 14, 1}}, 0, prComplete},
     // Values that do not fit a byte end the parse instead of wrapping into another formula.
-    {"CountAbove255", "C256 H514", {}, 1, psTooLarge},
-    {"SecondCountAbove255", "C6 H300", {{6, 12, 6}}, 4, psTooLarge},
-    {"GroupProductAbove255", "C6 (O3)100", {{6, 12, 6}}, 5, psTooLarge},
-    {"MassNumberAbove255", "H2 300C", {{1, 1, 2}}, 4, psTooLarge},
-    {"FermiumMassNumber257", "Fm", {}, 1, psTooLarge},
-    {"LawrenciumMassNumber256", "Lr", {}, 1, psTooLarge},
-    {"FermiumWithMassNumber", "253Fm", {{100, 253, 1}}, 0, psComplete},
-    {"EndlessDigits", "C99999999999999999999", {}, 1, psTooLarge},
-    {"StrayDigit", "13 5C", {}, 1, psNoSymbol},
+    {"CountAbove255", "C256 H514", {}, 1, prTooLarge},
+    {"SecondCountAbove255", "C6 H300", {{6, 12, 6}}, 4, prTooLarge},
+    {"GroupProductAbove255", "C6 (O3)100", {{6, 12, 6}}, 5, prTooLarge},
+    {"MassNumberAbove255", "H2 300C", {{1, 1, 2}}, 4, prTooLarge},
+    {"FermiumMassNumber257", "Fm", {}, 1, prTooLarge},
+    {"LawrenciumMassNumber256", "Lr", {}, 1, prTooLarge},
+    {"FermiumWithMassNumber", "253Fm", {{100, 253, 1}}, 0, prComplete},
+    {"EndlessDigits", "C99999999999999999999", {}, 1, prTooLarge},
+    {"StrayDigit", "13 5C", {}, 1, prNoSymbol},
     // The 21st part has no entry left.
-    {"TwentyOneParts", "H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag Au", {}, 0, psTooManyParts},
+    {"TwentyOneParts", "H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag Au", {}, 0, prTooManyParts},
 };
 
 class ScanMolFormulaCases : public testing::TestWithParam<ParseCase> {};
@@ -87,7 +87,7 @@ TEST_P(ScanMolFormulaCases, GivesEntriesAndStop) {
   f.SetMolFormula(c.text);
   Entries expected = c.expected;
   int stop_pos = c.stop_pos;
-  if (c.stop_reason == psTooManyParts) {  // the first 20 symbols, then a stop at "Au"
+  if (c.stop_reason == prTooManyParts) {  // the first 20 symbols, then a stop at "Au"
     TMolForm ref(nullptr);
     ref.SetMolFormula("H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag");
     expected = entries(ref);
@@ -103,11 +103,11 @@ INSTANTIATE_TEST_SUITE_P(Formula, ScanMolFormulaCases, testing::ValuesIn(kGroupC
                          [](const auto& info) { return std::string(info.param.name); });
 
 const ParseCase kPlainCases[] = {
-    {"Glucose", "C6H12O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, psComplete},
-    {"BracketEndsReading", "Ca(O1H1)2", {{20, 40, 1}}, 3, psNoSymbol},
-    {"BlankThenBracket", "Mg3 (P O4)2", {{12, 24, 3}}, 5, psNoSymbol},
-    {"UnknownSymbol", "C2H5OH", {{6, 12, 2}, {1, 1, 5}}, 5, psUnknownSymbol},
-    {"CountAbove255", "C6 H256", {{6, 12, 6}}, 4, psTooLarge},
+    {"Glucose", "C6H12O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, prComplete},
+    {"BracketEndsReading", "Ca(O1H1)2", {{20, 40, 1}}, 3, prNoSymbol},
+    {"BlankThenBracket", "Mg3 (P O4)2", {{12, 24, 3}}, 5, prNoSymbol},
+    {"UnknownSymbol", "C2H5OH", {{6, 12, 2}, {1, 1, 5}}, 5, prUnknownSymbol},
+    {"CountAbove255", "C6 H256", {{6, 12, 6}}, 4, prTooLarge},
 };
 
 class ReadFromStringCases : public testing::TestWithParam<ParseCase> {};

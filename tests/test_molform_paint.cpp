@@ -55,8 +55,8 @@ void expect_reference(const TMolForm& f, const std::string& name) {
   actual.save(QString::fromStdString(out + ".png"));
   diff.save(QString::fromStdString(out + "-diff.png"));
   ADD_FAILURE() << name << ": " << differing << " pixels differ from " << reference_path(name) << "; see " << out
-                << ".png and " << out << "-diff.png (size " << actual.width() << "x" << actual.height() << ", reference "
-                << expected.width() << "x" << expected.height() << ")";
+                << ".png and " << out << "-diff.png (size " << actual.width() << "x" << actual.height()
+                << ", reference " << expected.width() << "x" << expected.height() << ")";
 }
 
 // The box of pixels that differ from the background colour.
@@ -216,7 +216,9 @@ TEST_P(MolFormAlignment, WideFormula) {
     EXPECT_EQ(best, 0);
   } else {
     ASSERT_GE(best, 0) << "the narrow picture is no part of the wide one";
-    if (GetParam() == taRightJustify) EXPECT_GT(best + 60, whole.right - 2);  // shows the right end
+    if (GetParam() == taRightJustify) {
+      EXPECT_GT(best + 60, whole.right - 2);  // shows the right end
+    }
     if (GetParam() == taCenter) {  // shows the middle
       EXPECT_GT(best, 0);
       EXPECT_LT(best + 60, whole.right);

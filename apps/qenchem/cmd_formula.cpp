@@ -37,12 +37,13 @@ struct FormulaOptions {
   std::string isotopes = "special";
 };
 
-const char* stop_reason(qen::TParseStop why) {
+const char* stop_reason(qen::TParseResult why) {
   switch (why) {
-    case qen::psNoSymbol: return "no element symbol there";
-    case qen::psUnknownSymbol: return "no element has this symbol (letters written together, as in CH4, read as one symbol)";
-    case qen::psTooLarge: return "a count or mass number above 255";
-    case qen::psTooManyParts: return "a formula holds at most 20 entries";
+    case qen::prNoSymbol: return "no element symbol there";
+    case qen::prUnknownSymbol:
+      return "no element has this symbol (letters written together, as in CH4, read as one symbol)";
+    case qen::prTooLarge: return "a count or mass number above 255";
+    case qen::prTooManyParts: return "a formula holds at most 20 entries";
     default: return "";
   }
 }
@@ -161,7 +162,8 @@ std::string parse_bounds(const std::string& text, std::vector<BoundSpec>& out) {
     if (high > 255) return "bound \"" + w + "\": counts go up to 255";
     if (low > high) return "bound \"" + w + "\": the lower count is above the upper one";
     if (!has_mass) mass = symbol == "D" ? 2 : qen::IntAtWeight(z);
-    if (mass < 1 || mass > 255) return "bound \"" + w + "\": mass number " + std::to_string(mass) + " is outside 1..255";
+    if (mass < 1 || mass > 255)
+      return "bound \"" + w + "\": mass number " + std::to_string(mass) + " is outside 1..255";
     out.push_back({z, static_cast<int>(mass), static_cast<int>(low), static_cast<int>(high)});
   }
   if (out.empty()) return "no bounds given";
