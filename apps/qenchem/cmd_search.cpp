@@ -141,7 +141,7 @@ void setup_search(CLI::App& app, Runner& run) {
   auto* cmd = app.add_subcommand("search", "Find the records of a structure file that contain a pattern structure");
   cmd->add_option("PATTERN", opt->pattern, "pattern structure (its first record); - reads standard input")->required();
   cmd->add_option("FILE", opt->file, "structure file to search (SD files stream); - reads standard input")->required();
-  cmd->add_flag("--bonds", opt->bonds, "also compare bond types (single, double, triple, aromatic)");
+  cmd->add_flag("--bonds", opt->bonds, "also compare bond types as drawn (single, double, triple, aromatic)");
   cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->add_option("--trace", opt->trace, "write the search's step trace (four lines per match step) to this file");
   cmd->add_option("--format", opt->format, "format of FILE; default: from the extension, else from the content")
@@ -150,10 +150,12 @@ void setup_search(CLI::App& app, Runner& run) {
       ->check(CLI::IsMember(format_names()));
   cmd->footer(
       "Atoms match by element and by bond count (a pattern atom needs no more bonds than its target atom);\n"
-      "hydrogens count only where they are drawn. Each match lists the atoms of the record the pattern was\n"
-      "mapped onto, one per pattern atom. A pattern in several pieces (a salt) matches only when every piece\n"
-      "is found. The search keeps the first mapping it finds at each atom, so in rare symmetric cases it can\n"
-      "miss a match that another choice would have found; it never reports one that is not there.");
+      "hydrogens count only where they are drawn, and charges are not compared. With --bonds an aromatic\n"
+      "bond matches only an aromatic bond, not the single or double bond of a Kekule drawing of the ring.\n"
+      "Each match lists the record's atoms the pattern was mapped onto, one per pattern atom. A pattern in\n"
+      "several pieces (a salt) matches only when every piece is found. The search keeps the first mapping\n"
+      "it finds at each atom, so in rare symmetric cases it can miss a match that another choice would have\n"
+      "found; it never reports one that is not there.");
   cmd->callback([opt, &run] { run = [opt] { return run_search(*opt); }; });
 }
 
