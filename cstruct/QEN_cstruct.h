@@ -185,6 +185,9 @@ class TCTab : public TComponent {
   std::uint16_t CompareWith(const TCTab& CTabSource) const;
   bool SumForContained(const TCTab& CTabSmall) const;
   bool SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const;
+  //! Atoms 1..N that fit a template, in ascending order: An > 0 this element, An < 0 any other, 0 any;
+  //! Nb > 0 this many bonds, Nb < 0 any other count, 0 any; TypB lists bond types the atom must carry, each
+  //! non-zero entry needing a bond of its own of that type (all zero: no condition).
   void MatchAtomTemplate(std::int8_t An, std::int8_t Nb, const BondListType& TypB,
                          AtListType& AtomsMatched) const;
   //! Step trace of SearchSubStruc, four lines per match step, shared by all tables. By default each line is
