@@ -237,6 +237,13 @@ TEST(Sdf, SeparatorWithBlanksAndCrLf) {
   EXPECT_EQ(r.tab.StrucName(), "b");
 }
 
+TEST(Sdf, InfiniteCoordinateReadsZeroWithFalse) {
+  Reader r(record("w", 2, 1, "1e999 0 0 O 0 0\n1.5 0 0 H 0 0\n1 2 1\nM  END\n"));
+  EXPECT_FALSE(r.next());
+  EXPECT_EQ(r.tab.GetCoords(2, 1), 800.0f);  // the infinite x counted as 0
+  EXPECT_NE(r.tab.ReadError().find("x coordinate is not a finite number"), std::string::npos);
+}
+
 TEST(Sdf, BadBondsNeverReachTheTable) {
   Reader r(record("w", 2, 3, "0 0 0 O 0 0\n1 0 0 H 0 0\n1 9 1\n1 1 1\n1 2 7\nM  END\n"));
   EXPECT_FALSE(r.next());
