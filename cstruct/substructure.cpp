@@ -148,7 +148,10 @@ class SubstructureWalk {
     on_path_.fill(0);
     path_len_ = 0;
     trail_len_ = 0;
-    return step(0, 0, t, p) && place_other_pieces();
+    if (!step(0, 0, t, p)) return false;
+    if (place_other_pieces()) return true;
+    undo(0);  // a try that fails leaves no mark
+    return false;
   }
 
   // A pattern in several pieces (a salt, say) is only found when every piece is: each further piece starts

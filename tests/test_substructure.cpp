@@ -2,6 +2,7 @@
 // mapping and trace, and the atom template filter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -166,9 +167,15 @@ TEST_P(Search, FindsRealMatchesOnly) {
   auto target = make_tab(c.target_atoms, c.target_bonds);
   auto pattern = make_tab(c.pattern_atoms, c.pattern_bonds);
   AtFlagType matched;
+  matched.fill(7);
   EXPECT_EQ(target->SearchSubStruc(*pattern, matched, c.bonds), c.found);
   if (c.found) {
     EXPECT_EQ(marked(matched), c.atoms);
+    EXPECT_LE(*std::max_element(matched.begin(), matched.end()), 1);
+  } else {
+    // Untouched after a failed pre-check, otherwise cleared by the tries that failed.
+    const std::set<int> left = marked(matched);
+    EXPECT_TRUE(left.empty() || static_cast<int>(left.size()) == MaxAtoms) << left.size();
   }
 }
 
