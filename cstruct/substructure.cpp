@@ -53,8 +53,8 @@ struct MatchGraph {
   std::array<std::uint8_t, MaxAtoms + 1> attrib{};
   std::array<std::uint8_t, MaxAtoms + 1> nbonds{};  // NBonds: occupied slots, wherever they lie
   std::array<std::uint8_t, MaxAtoms + 1> deg{};     // partners listed
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> nbr{};
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type{};
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> nbr;  // entries 0..deg-1 are set
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type;
 
   MatchGraph(const Array1<CTElem, MaxAtoms>& atoms, int count) : n(count) {
     for (int a = 1; a <= n; ++a) {
