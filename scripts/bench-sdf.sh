@@ -49,10 +49,10 @@ best_of() {
 # bench_seconds FILTER: the benchmark's best real time, in seconds.
 bench_seconds() {
   QEN_BENCH_SDF="$sdf" "$build/bench/bench_cstruct" --benchmark_filter="$1" --benchmark_repetitions="$runs" \
-    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null |
+    --benchmark_format=json 2>/dev/null |
     python3 -c 'import json, sys
 d = json.load(sys.stdin)
-times = [b["real_time"] for b in d["benchmarks"] if b.get("aggregate_name") == "min" or b.get("run_type") == "iteration"]
+times = [b["real_time"] for b in d["benchmarks"] if b.get("run_type") == "iteration"]
 unit = {"ms": 1e-3, "us": 1e-6, "ns": 1e-9, "s": 1.0}[d["benchmarks"][0]["time_unit"]]
 print("%.3f" % (min(times) * unit))'
 }
