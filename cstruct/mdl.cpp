@@ -145,6 +145,13 @@ RealField token_real(std::string_view token, double& value) {
 
 std::optional<std::int64_t> token_int(std::string_view token) {
   const std::string_view t = without_plus(token);
+  // Plain short integers, the whole of a structure file's integer fields, without the general conversion.
+  if (!t.empty() && t.size() <= 18) {
+    std::size_t i = t[0] == '-' ? 1 : 0;
+    std::int64_t v = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
+    if (i == t.size() && t.size() > (t[0] == '-' ? 1u : 0u)) return t[0] == '-' ? -v : v;
+  }
   std::int64_t value = 0;
   const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
   if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return std::nullopt;
@@ -194,34 +201,47 @@ std::optional<std::vector<PropEntry>> parse_prop_line(std::string_view line, std
 
 std::int32_t charge_from_code(std::int32_t code) { return code >= 1 && code <= 7 ? 4 - code : code; }
 
-std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
-  // Long double keeps the differences of coordinates near the double limits finite. The extremes start at
-  // infinity rather than at +-1e10: with those, a structure lying beyond 1e10 would keep its smallest
-  // coordinate above 0 (a single atom far out even landed at 800).
-  constexpr long double inf = std::numeric_limits<long double>::infinity();
-  std::array<long double, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+namespace {
+// The normalisation in the precision of Real: double for every structure whose extents a double can hold,
+// long double for coordinates near the limits of a double, whose differences would overflow.
+template <typename Real>
+bool normalise_in(const std::vector<std::array<double, 3>>& raw, std::vector<std::array<float, 3>>& out) {
+  // The extremes start at infinity rather than at +-1e10: with those, a structure lying beyond 1e10 would
+  // keep its smallest coordinate above 0 (a single atom far out even landed at 800).
+  constexpr Real inf = std::numeric_limits<Real>::infinity();
+  std::array<Real, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
   for (const auto& p : raw)
     for (std::size_t d = 0; d < 3; ++d) {
       lo[d] = std::min<long double>(lo[d], p[d]);
       hi[d] = std::max<long double>(hi[d], p[d]);
     }
-  const long double ex = hi[0] - lo[0], ey = hi[1] - lo[1];
-  const long double sx = ex > 1e-6L ? 800.0L / ex : 0.0L;
-  const long double sy = ey > 1e-6L ? 600.0L / ey : 0.0L;
-  long double s = std::max(sx, sy);
+  for (std::size_t d = 0; d < 3; ++d)
+    if (raw.size() > 0 && !std::isfinite(hi[d] - lo[d])) return false;
+  const Real ex = hi[0] - lo[0], ey = hi[1] - lo[1];
+  const Real sx = ex > Real(1e-6) ? Real(800) / ex : Real(0);
+  const Real sy = ey > Real(1e-6) ? Real(600) / ey : Real(0);
+  Real s = std::max(sx, sy);
   for (const auto& p : raw)
     for (std::size_t d = 0; d < 3; ++d) {
-      const long double dist = p[d] - lo[d];
-      if (dist * s > 32767.0L) s = 32767.0L / dist;
+      const Real dist = p[d] - lo[d];
+      if (dist * s > Real(32767)) s = Real(32767) / dist;
     }
-  std::vector<std::array<float, 3>> out(raw.size());
+  out.resize(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i)
     for (std::size_t d = 0; d < 3; ++d) {
-      long double v = (raw[i][d] - lo[d]) * s;
-      if (!(v >= 0.0L)) v = 0.0L;           // not a number cannot arise from finite input; stay safe
-      if (v > 32767.0L) v = 32767.0L;       // rounding of the cap itself
-      out[i][d] = static_cast<float>(Round(static_cast<double>(v)));
+      Real v = (raw[i][d] - lo[d]) * s;
+      if (!(v >= Real(0))) v = 0;             // not a number cannot arise from finite input; stay safe
+      if (v > Real(32767)) v = Real(32767);   // rounding of the cap itself
+      // Halves to the even neighbour, as Round does; nearbyint does it in the default rounding mode.
+      out[i][d] = static_cast<float>(std::nearbyint(static_cast<double>(v)));
     }
+  return true;
+}
+}  // namespace
+
+std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
+  std::vector<std::array<float, 3>> out;
+  if (!normalise_in<double>(raw, out)) normalise_in<long double>(raw, out);
   return out;
 }
 
@@ -293,13 +313,34 @@ void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
   bonds_done = (m == 0);
 }
 
+namespace {
+// AtomicNumber by a table of the packed symbols, built once: the readers look up every atom of every record.
+std::int32_t atomic_number(std::string_view symbol) {
+  const auto key = [](std::string_view s) {
+    std::uint32_t k = 0;
+    for (char c : s) k = (k << 8) | static_cast<unsigned char>(c);
+    return k;
+  };
+  static const std::vector<std::pair<std::uint32_t, std::int32_t>> table = [&] {
+    std::vector<std::pair<std::uint32_t, std::int32_t>> t;
+    for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) t.emplace_back(key(CElemSymb(z)), z);
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  if (symbol.empty() || symbol.size() > 3) return AtomicNumber(symbol);
+  const std::uint32_t k = key(symbol);
+  const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(k, std::int32_t{0}));
+  return it != table.end() && it->first == k ? it->second : 0;
+}
+}  // namespace
+
 void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
                           std::int64_t mass_diff, std::int64_t charge_code) {
   const auto i = atnum.size();
   if (static_cast<std::int32_t>(i) >= n) return;
   raw[i] = xyz;
   if (bad_coord != 0) fail(line, std::string(1, static_cast<char>('x' + bad_coord - 1)) + " coordinate is not a finite number (read as 0)");
-  const std::int32_t z = AtomicNumber(symbol);
+  const std::int32_t z = atomic_number(symbol);
   atnum.push_back(static_cast<std::uint8_t>(z));
   // The documented mass rule: nominal weight plus the difference, modulo 256.
   const std::int64_t w = ((IntAtWeight(z) + mass_diff % 256) % 256 + 256) % 256;

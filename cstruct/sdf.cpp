@@ -65,11 +65,16 @@ class SdCursor {
         if (!peek()) return std::nullopt;
         if (detail::ends_block(line_)) return std::nullopt;
       }
-      while (pos_ < line_.size() && is_blank_char(line_[pos_])) ++pos_;
-      if (pos_ < line_.size()) {
-        const std::size_t start = pos_;
-        while (pos_ < line_.size() && !is_blank_char(line_[pos_])) ++pos_;
-        return std::string_view(line_).substr(start, pos_ - start);
+      // Scanned through locals: stores into pos_ inside the loop would be repeated for every character.
+      const char* const begin = line_.data();
+      const char* const end = begin + line_.size();
+      const char* p = begin + pos_;
+      while (p < end && is_blank_char(*p)) ++p;
+      if (p < end) {
+        const char* const start = p;
+        while (p < end && !is_blank_char(*p)) ++p;
+        pos_ = static_cast<std::size_t>(p - begin);
+        return std::string_view(start, static_cast<std::size_t>(p - start));
       }
       has_ = false;  // the line end: the field continues on the next line
     }
