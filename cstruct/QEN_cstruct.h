@@ -122,8 +122,13 @@ class TCTab : public TComponent {
   void DeleteAtom(std::int32_t AtomNr);  //!< bridges the atom's partners, moves the last atom into its slot
   void RemoveHydrogen();                 //!< deletes every hydrogen atom
 
-  // ---- queries (core.cpp) ----
-  std::int32_t GetNBonds(std::int32_t AtIx) const;
+  // ---- queries (core.cpp; the per-atom getters are inline: they sit in every analysis' inner loop) ----
+  std::int32_t GetNBonds(std::int32_t AtIx) const {
+    if (!valid_atom(AtIx)) return 0;
+    std::int32_t n = 0;
+    for (auto p : FAtomEntries[AtIx].ConnTo) n += p != 0;
+    return n;
+  }
   std::int32_t MaxNBonds(std::int32_t& AtIx) const;
   std::uint8_t CheckConnect(std::int32_t At1, std::int32_t At2) const;
   bool ContainsUnconnectedAtom() const;
@@ -146,21 +151,27 @@ class TCTab : public TComponent {
   const TNotifyEvent& OnChange() const { return FOnChange; }
   void SetOnChange(TNotifyEvent Handler) { FOnChange = std::move(Handler); }
 
-  std::uint8_t GetAtNum(std::int32_t AtIx) const;
+  std::uint8_t GetAtNum(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtNum : 0; }
   void SetAtNum(std::int32_t AtIx, std::uint8_t Value);
-  std::uint8_t GetAtWeight(std::int32_t AtIx) const;
+  std::uint8_t GetAtWeight(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtWeight : 0; }
   void SetAtWeight(std::int32_t AtIx, std::uint8_t Value);
-  std::uint8_t GetAtFlag(std::int32_t AtIx) const;
+  std::uint8_t GetAtFlag(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtFlag : 0; }
   void SetAtFlag(std::int32_t AtIx, std::uint8_t Value);
-  std::uint8_t GetAttrib(std::int32_t AtIx) const;
+  std::uint8_t GetAttrib(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].Attrib : 0; }
   void SetAttrib(std::int32_t AtIx, std::uint8_t Value);
-  std::int8_t GetCharge(std::int32_t AtIx) const;
+  std::int8_t GetCharge(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].Charge : 0; }
   void SetCharge(std::int32_t AtIx, std::int8_t Value);
-  std::uint8_t GetConnTo(std::int32_t AtIx, std::int32_t ConnIx) const;
+  std::uint8_t GetConnTo(std::int32_t AtIx, std::int32_t ConnIx) const {
+    return valid_atom(AtIx) && ConnIx >= 1 && ConnIx <= MaxConn ? FAtomEntries[AtIx].ConnTo[ConnIx] : 0;
+  }
   void SetConnTo(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value);  //!< partner must be 0..63
-  std::uint8_t GetTypConn(std::int32_t AtIx, std::int32_t ConnIx) const;
+  std::uint8_t GetTypConn(std::int32_t AtIx, std::int32_t ConnIx) const {
+    return valid_atom(AtIx) && ConnIx >= 1 && ConnIx <= MaxConn ? FAtomEntries[AtIx].TypConn[ConnIx] : 0;
+  }
   void SetTypConn(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value);
-  float GetCoords(std::int32_t AtIx, std::int32_t DimIx) const;
+  float GetCoords(std::int32_t AtIx, std::int32_t DimIx) const {
+    return valid_atom(AtIx) && DimIx >= 1 && DimIx <= 3 ? FAtomEntries[AtIx].Coords[DimIx] : 0.0f;
+  }
   void SetCoords(std::int32_t AtIx, std::int32_t DimIx, float Value);
   CTElem GetAtomEntries(std::int32_t AtIx) const;
   void SetAtomEntries(std::int32_t AtIx, const CTElem& Value);  //!< partners outside 1..63 are dropped

@@ -228,12 +228,6 @@ void TCTab::RemoveHydrogen() {
   }
 }
 
-std::int32_t TCTab::GetNBonds(std::int32_t AtIx) const {
-  if (!valid_atom(AtIx)) return 0;
-  const CTElem& e = FAtomEntries[AtIx];
-  return static_cast<std::int32_t>(std::count_if(e.ConnTo.begin(), e.ConnTo.end(), [](auto p) { return p != 0; }));
-}
-
 std::int32_t TCTab::MaxNBonds(std::int32_t& AtIx) const {
   std::int32_t best = 0;
   for (int i = 1; i <= FNumValidAtoms; ++i) {
@@ -299,16 +293,10 @@ void TCTab::SetCASNr(const std::string& Value) {
 
 // ---- per-atom accessors: getters read 0 and setters do nothing outside 1..N ----
 
-std::uint8_t TCTab::GetAtNum(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtNum : 0; }
-
 void TCTab::SetAtNum(std::int32_t AtIx, std::uint8_t Value) {
   if (!valid_atom(AtIx) || !in_range(Value, 1, MaxAtomicNumber)) return;
   FAtomEntries[AtIx].AtNum = Value;
   Changed();
-}
-
-std::uint8_t TCTab::GetAtWeight(std::int32_t AtIx) const {
-  return valid_atom(AtIx) ? FAtomEntries[AtIx].AtWeight : 0;
 }
 
 void TCTab::SetAtWeight(std::int32_t AtIx, std::uint8_t Value) {
@@ -317,15 +305,11 @@ void TCTab::SetAtWeight(std::int32_t AtIx, std::uint8_t Value) {
   Changed();
 }
 
-std::uint8_t TCTab::GetAtFlag(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].AtFlag : 0; }
-
 void TCTab::SetAtFlag(std::int32_t AtIx, std::uint8_t Value) {
   if (!valid_atom(AtIx)) return;
   FAtomEntries[AtIx].AtFlag = Value;
   Changed();
 }
-
-std::uint8_t TCTab::GetAttrib(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].Attrib : 0; }
 
 void TCTab::SetAttrib(std::int32_t AtIx, std::uint8_t Value) {
   if (!valid_atom(AtIx)) return;
@@ -333,17 +317,10 @@ void TCTab::SetAttrib(std::int32_t AtIx, std::uint8_t Value) {
   Changed();
 }
 
-std::int8_t TCTab::GetCharge(std::int32_t AtIx) const { return valid_atom(AtIx) ? FAtomEntries[AtIx].Charge : 0; }
-
 void TCTab::SetCharge(std::int32_t AtIx, std::int8_t Value) {
   if (!valid_atom(AtIx)) return;
   FAtomEntries[AtIx].Charge = Value;
   Changed();
-}
-
-std::uint8_t TCTab::GetConnTo(std::int32_t AtIx, std::int32_t ConnIx) const {
-  if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn)) return 0;
-  return FAtomEntries[AtIx].ConnTo[ConnIx];
 }
 
 void TCTab::SetConnTo(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value) {
@@ -352,20 +329,10 @@ void TCTab::SetConnTo(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value
   Changed();
 }
 
-std::uint8_t TCTab::GetTypConn(std::int32_t AtIx, std::int32_t ConnIx) const {
-  if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn)) return 0;
-  return FAtomEntries[AtIx].TypConn[ConnIx];
-}
-
 void TCTab::SetTypConn(std::int32_t AtIx, std::int32_t ConnIx, std::uint8_t Value) {
   if (!valid_atom(AtIx) || !in_range(ConnIx, 1, MaxConn)) return;
   FAtomEntries[AtIx].TypConn[ConnIx] = Value;
   Changed();
-}
-
-float TCTab::GetCoords(std::int32_t AtIx, std::int32_t DimIx) const {
-  if (!valid_atom(AtIx) || !in_range(DimIx, 1, 3)) return 0.0f;
-  return FAtomEntries[AtIx].Coords[DimIx];
 }
 
 void TCTab::SetCoords(std::int32_t AtIx, std::int32_t DimIx, float Value) {
