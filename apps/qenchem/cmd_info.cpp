@@ -61,7 +61,12 @@ std::string plain(const std::string& key, const json& v) {
   if (v.is_null()) return "-";
   if (v.is_string()) return v.get<std::string>();
   if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
-  if (v.is_number_float()) return format_double(v.get<double>());
+  if (v.is_number_float()) {
+    // People read ten significant digits ("46.06952"); --json keeps every digit of the double.
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.10g", v.get<double>());
+    return buf;
+  }
   if (v.is_object()) {
     std::string s;
     for (const auto& [k, x] : v.items()) {
