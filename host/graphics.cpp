@@ -248,17 +248,17 @@ void TCanvas::Rectangle(std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::
   const TPenStyle style = FPen.Style();
   if (w == 1 && style != psSolid && style != psInsideFrame) {
     // A styled outline runs as four lines, each leaving its end point to the next one.
-    LineSpec spec{pen, 1, style, mode};
+    LineSpec stroke{pen, 1, style, mode};
     const TPoint tl{r.Left, r.Top}, tr{r.Right - 1, r.Top}, br{r.Right - 1, r.Bottom - 1}, bl{r.Left, r.Bottom - 1};
     if (r.Width() == 1 || r.Height() == 1) {
       // A one-pixel-thin rectangle: one line over its whole length.
-      FSurface->line(tl, r.Width() == 1 ? TPoint{r.Left, r.Bottom} : TPoint{r.Right, r.Top}, spec);
+      FSurface->line(tl, r.Width() == 1 ? TPoint{r.Left, r.Bottom} : TPoint{r.Right, r.Top}, stroke);
       return;
     }
-    FSurface->line(tl, tr, spec);
-    FSurface->line(tr, br, spec);
-    FSurface->line(br, bl, spec);
-    FSurface->line(bl, tl, spec);
+    FSurface->line(tl, tr, stroke);
+    FSurface->line(tr, br, stroke);
+    FSurface->line(br, bl, stroke);
+    FSurface->line(bl, tl, stroke);
     return;
   }
   // Solid outline as four bands that never overlap (so pmXor and friends touch each pixel once).
@@ -296,13 +296,13 @@ void TCanvas::LineTo(std::int32_t X, std::int32_t Y) {
   const TPoint from = FPenPos;
   FPenPos = {X, Y};
   if (FSurface == nullptr || FPen.Style() == psClear || FPen.Mode() == pmNop || from == FPenPos) return;
-  LineSpec spec;
-  spec.Rgb = ColorToRgb24(FPen.Color());
-  spec.Width = FPen.Width();
+  LineSpec stroke;
+  stroke.Rgb = ColorToRgb24(FPen.Color());
+  stroke.Width = FPen.Width();
   // Dashes and dots belong to thin pens; a wider pen draws them solid.
-  spec.Style = (spec.Width > 1 || FPen.Style() == psInsideFrame) ? psSolid : FPen.Style();
-  spec.Mode = FPen.Mode();
-  FSurface->line(from, FPenPos, spec);
+  stroke.Style = (stroke.Width > 1 || FPen.Style() == psInsideFrame) ? psSolid : FPen.Style();
+  stroke.Mode = FPen.Mode();
+  FSurface->line(from, FPenPos, stroke);
 }
 
 TSize TCanvas::TextExtent(std::string_view Text) const {
@@ -312,12 +312,12 @@ TSize TCanvas::TextExtent(std::string_view Text) const {
 
 void TCanvas::TextOut(std::int32_t X, std::int32_t Y, std::string_view Text) {
   if (FSurface == nullptr) return;
-  const FontSpec spec = font_spec(FFont);
-  const TSize extent = FSurface->text_extent(Text, spec);
+  const FontSpec stroke = font_spec(FFont);
+  const TSize extent = FSurface->text_extent(Text, stroke);
   const std::int32_t x = pull_in(X), y = pull_in(Y);
   if (FBrush.Style() == bsSolid && extent.cx > 0)
     FSurface->fill_rect(Bounds(x, y, extent.cx, extent.cy), ColorToRgb24(FBrush.Color()), pmCopy);
-  FSurface->text(x, y, Text, spec, ColorToRgb24(FFont.Color()));
+  FSurface->text(x, y, Text, stroke, ColorToRgb24(FFont.Color()));
   FPenPos = {pull_in(static_cast<std::int64_t>(X) + extent.cx), Y};
 }
 
