@@ -9,8 +9,8 @@
 
 namespace qen::qt::detail {
 
-//! The QFont of a font spec: pixel size, no antialiasing, no kerning (advances add up like the framework's).
-QFont make_font(const FontSpec& spec);
+//! The QFont of a font description: pixel size, no antialiasing, no kerning (advances add up like the framework's).
+QFont make_font(const FontSpec& font);
 
 class QtRasterSurface final : public PixelSurface {
  public:

@@ -15,14 +15,14 @@ namespace qen::qt {
 
 namespace detail {
 
-QFont make_font(const FontSpec& spec) {
+QFont make_font(const FontSpec& font) {
   QFont f;
-  if (!spec.Name.empty()) f.setFamilies({QString::fromStdString(spec.Name)});
-  f.setPixelSize(std::clamp(spec.PixelSize, 1, 4096));
-  f.setBold(spec.Bold);
-  f.setItalic(spec.Italic);
-  f.setUnderline(spec.Underline);
-  f.setStrikeOut(spec.StrikeOut);
+  if (!font.Name.empty()) f.setFamilies({QString::fromStdString(font.Name)});
+  f.setPixelSize(std::clamp(font.PixelSize, 1, 4096));
+  f.setBold(font.Bold);
+  f.setItalic(font.Italic);
+  f.setUnderline(font.Underline);
+  f.setStrikeOut(font.StrikeOut);
   f.setKerning(false);
   // Every text pixel is the text colour or untouched, so drawings compare pixel by pixel.
   f.setStyleStrategy(QFont::NoAntialias);
