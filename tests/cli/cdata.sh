@@ -3,46 +3,7 @@
 # Usage: cdata.sh <path to qenchem> <source dir>
 set -u
 qenchem=${1:?path to qenchem}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# run ARGS...: runs qenchem, keeping stdout, stderr and the exit code.
-run() {
-  "$qenchem" "$@" >"$work/out" 2>"$work/err"
-  rc=$?
-  last="qenchem $*"
-}
-
-# expect_ok ARGS...: exit 0, nothing on stderr.
-expect_ok() {
-  run "$@"
-  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
-  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
-}
-
-# expect_error CODE ARGS...: exit CODE, stdout empty, exactly one line on stderr.
-expect_error() {
-  local code=$1
-  shift
-  run "$@"
-  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
-  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(cat "$work/out")"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
-}
-
-# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true.
-check_json() {
-  python3 -c '
-import json, sys
-d = json.loads(open(sys.argv[1]).read())   # one document, nothing after it
-ok = eval(sys.argv[2])
-sys.exit(0 if ok else 1)
-' "$work/out" "$1" || fail "$last: JSON check failed: $1; output: $(head -c 400 "$work/out")"
-}
+source "$(dirname "$0")/harness.bash"
 
 # ---- element ----
 expect_ok element Fe --json
@@ -127,8 +88,4 @@ for sub in element cas edx compress decompress; do
   grep -q 'Usage' "$work/out" || fail "$sub --help prints no usage"
 done
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "cdata CLI: all checks passed"
+finish "cdata CLI"

@@ -5,38 +5,7 @@ set -u
 qenchem=${1:?path to qenchem}
 src=${2:?source dir}
 ex="$src/examples"
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-run() {
-  "$qenchem" "$@" >"$work/out" 2>"$work/err"
-  rc=$?
-  last="qenchem $*"
-}
-expect_ok() {
-  run "$@"
-  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
-  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
-}
-expect_error() {
-  local code=$1
-  shift
-  run "$@"
-  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
-  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(head -c 300 "$work/out")"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
-}
-# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true.
-check_json() {
-  python3 -c '
-import json, sys
-d = json.load(open(sys.argv[1]))
-sys.exit(0 if eval(sys.argv[2]) else 1)' "$work/out" "$1" || fail "$last: JSON check failed: $1 :: $(head -c 600 "$work/out")"
-}
+source "$(dirname "$0")/harness.bash"
 
 # ---- info: keys, order and values on each format ----
 expect_ok info "$ex/solvents.sdf" --json
@@ -127,8 +96,4 @@ expect_error 1 convert "$ex/solvents.sdf" --record 9 -o "$work/x.mol"
 expect_error 2 convert "$ex/ethanol.mol" -o "$work/out.xyz"
 expect_error 2 convert "$ex/ethanol.mol"
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures failure(s)" >&2
-  exit 1
-fi
-echo "files.sh: all checks passed"
+finish "files CLI"

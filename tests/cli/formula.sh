@@ -4,53 +4,7 @@
 set -u
 qenchem=${1:?path to qenchem}
 src=${2:?source dir}
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-# run ARGS...: runs qenchem, keeping stdout, stderr and the exit code.
-run() {
-  "$qenchem" "$@" >"$work/out" 2>"$work/err"
-  rc=$?
-  last="qenchem $*"
-}
-
-# expect_ok ARGS...: exit 0, nothing on stderr.
-expect_ok() {
-  run "$@"
-  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
-  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
-}
-
-# expect_note ARGS...: exit 0 with exactly one line on stderr (where the parser stopped).
-expect_note() {
-  run "$@"
-  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
-}
-
-# expect_error CODE ARGS...: exit CODE, stdout empty, exactly one line on stderr.
-expect_error() {
-  local code=$1
-  shift
-  run "$@"
-  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
-  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(cat "$work/out")"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
-}
-
-# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true.
-check_json() {
-  python3 -c '
-import json, sys
-d = json.loads(open(sys.argv[1]).read())
-ok = eval(sys.argv[2])
-sys.exit(0 if ok else 1)
-' "$work/out" "$1" || fail "$last: JSON check failed: $1; output: $(head -c 400 "$work/out")"
-}
+source "$(dirname "$0")/harness.bash"
 
 # ---- formula ----
 expect_ok formula C6H12O6 --json
@@ -140,8 +94,4 @@ EOF
 expect_ok info "$work/isotope.mol" --json
 check_json 'd["records"][0]["formula"] == "13CCH6" and d["records"][0]["formula_entries"] == [[6,13,1],[6,12,1],[1,1,6]]'
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "formula CLI: all checks passed"
+finish "formula CLI"

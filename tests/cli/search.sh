@@ -5,37 +5,7 @@ set -u
 qenchem=${1:?path to qenchem}
 src=${2:?source dir}
 ex="$src/examples"
-export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-
-run() {
-  (cd "$work" && "$qenchem" "$@" >"$work/out" 2>"$work/err")
-  rc=$?
-  last="qenchem $*"
-}
-expect_ok() {
-  run "$@"
-  [ "$rc" -eq 0 ] || fail "$last: exit $rc, stderr: $(cat "$work/err")"
-  [ -s "$work/err" ] && fail "$last: wrote to stderr: $(cat "$work/err")"
-}
-expect_error() {
-  local code=$1
-  shift
-  run "$@"
-  [ "$rc" -eq "$code" ] || fail "$last: exit $rc, expected $code"
-  [ -s "$work/out" ] && fail "$last: wrote to stdout on error: $(head -c 300 "$work/out")"
-  [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
-}
-check_json() {
-  python3 -c '
-import json, sys
-d = json.load(open(sys.argv[1]))
-sys.exit(0 if eval(sys.argv[2]) else 1)' "$work/out" "$1" || fail "$last: JSON check failed: $1 :: $(head -c 600 "$work/out")"
-}
+source "$(dirname "$0")/harness.bash"
 
 # ---- search: which records, which atoms ----
 # solvents.sdf: ethanol, acetic acid, benzene, pyridine, caffeine, acetate anion.
@@ -97,8 +67,4 @@ check_json 'd["records"][0]["groups"]["AnyOH"] == 1 and d["records"][1]["groups"
 check_json 'd["records"][3]["groups"]["NAroBnd"] == 6 and d["records"][4]["groups"]["NCON"] == 1'
 check_json 'list(d["records"][0].keys()).index("rings") < list(d["records"][0].keys()).index("groups")'
 
-if [ "$failures" -ne 0 ]; then
-  echo "$failures check(s) failed" >&2
-  exit 1
-fi
-echo "search: all checks passed"
+finish "search CLI"
