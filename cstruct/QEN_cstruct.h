@@ -8,6 +8,7 @@
 // and no operation ever stores a partner outside 1..63 or writes past the tenth slot.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -93,6 +94,8 @@ enum FrgType : std::uint8_t {
   AroBr, AnyOH, PhOH, NH2, NHR, NR2, NCON, CN, CONR2, CHO, COX, AnySO, OCH3, NO, NNH2
 };
 inline constexpr int FrgTypeCount = 29;
+//! The counts of all 29 kinds, indexed by FrgType.
+using FrgCounts = std::array<std::int32_t, FrgTypeCount>;
 
 //! Search modes offered to callers of the substructure search.
 enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
@@ -191,6 +194,8 @@ class TCTab : public TComponent {
   // ---- fragment codes and group counts (fragments.cpp) ----
   std::int32_t FragmentCode(std::int32_t AtIx, std::int32_t& NOuterBonds) const;
   std::int32_t FragmentCount(FrgType FrgCode) const;
+  //! All 29 counts at once, each equal to FragmentCount of its kind, in one pass over the atoms.
+  FrgCounts FragmentCounts() const;
 
   // ---- substructure search and comparison (substructure.cpp) ----
   std::uint16_t CompareWith(const TCTab& CTabSource) const;

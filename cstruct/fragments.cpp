@@ -71,13 +71,6 @@ class GroupRules {
     return slots / 2;
   }
 
-  template <typename Pred>
-  int count_atoms(Pred pred) const {
-    int c = 0;
-    for (int a = 1; a <= n(); ++a) c += pred(a) ? 1 : 0;
-    return c;
-  }
-
   // Nitro nitrogen: N(=O)=O, or N(=O)-O with the nitrogen's charge marking the charge-separated form. The
   // molfile readers store the formal charge, +1 for such a nitrogen; a plain-text file may carry the MDL charge
   // code 3 of that charge as written. Both mean the same nitrogen (a nitrogen of charge +3 does not occur).
@@ -205,53 +198,109 @@ std::string FragmentStr(std::int32_t Code) {
   return s;
 }
 
+namespace {
+
+// How much atom a adds to the count of a kind that is counted atom by atom (every kind but the seven bond
+// counts): 1 or 0, or for NNH2 the number of hydrazine ends the atom carries.
+int atom_contribution(const GroupRules& g, FrgType kind, int a) {
+  switch (kind) {
+    case NBranch: return g.nb(a) > 2;
+    case XCnt: return g.z(a) == kCl || g.z(a) == kBr;
+    case COOH: return g.is_carboxyl(a, true);
+    case COO: return g.is_carboxyl(a, false);
+    case NO2: return g.is_nitro(a);
+    case AnyCO: return g.z(a) == kC && g.nb(a) <= 3 && g.has_o_double(a, g.nb(a));
+    case AroCl: return g.is_aromatic_halide(a, kCl);
+    case AroBr: return g.is_aromatic_halide(a, kBr);
+    case AnyOH: return g.is_oh(a);
+    case PhOH: return g.is_phenol_oh(a);
+    case NH2: return g.is_amine(a, 1);
+    case NHR: return g.is_amine(a, 2);
+    case NR2: return g.is_amine(a, 3);
+    case NCON:
+      return g.z(a) == kC && g.nb(a) == 3 && g.count_o_double(a, 3) == 1 && g.count_partners(a, 3, kN, 1) == 2;
+    case CN: return g.z(a) == kC && g.nb(a) == 2 && g.count_partners(a, 2, kN, 3) > 0;
+    case CONR2:
+      return g.z(a) == kC && g.nb(a) == 3 && g.count_o_double(a, 3) == 1 && g.count_partners(a, 3, kN, 1) == 1;
+    case CHO: return g.is_aldehyde(a);
+    case COX: return g.is_acyl_halide(a);
+    case AnySO: return g.z(a) == kS && g.nb(a) <= 3 && g.has_o_double(a, g.nb(a));
+    case OCH3: return g.is_methoxy(a);
+    case NO: return g.z(a) == kN && g.nb(a) == 2 && g.has_o_double(a, 2);
+    case NNH2: return g.hydrazine_ends(a);
+    default: return 0;  // the bond counts
+  }
+}
+
+// The bond counts: the bond type each kind counts and whether only carbon-carbon bonds count.
+struct BondKind {
+  FrgType kind;
+  int type;
+  bool carbon_carbon;
+};
+constexpr std::array<BondKind, 7> kBondKinds = {{{NSglBnd, 1, false},
+                                                 {NCCSgl, 1, true},
+                                                 {NDblBnd, 2, false},
+                                                 {NCCDbl, 2, true},
+                                                 {NTrplBnd, 3, false},
+                                                 {NCCTrpl, 3, true},
+                                                 {NAroBnd, 4, false}}};
+
+// The atom kinds that an atom of a given element can add to; every other kind needs another element (each
+// rule first asks for its element), so one pass over the atoms asks only these.
+constexpr std::array<FrgType, 8> kCarbonKinds = {COOH, COO, AnyCO, NCON, CN, CONR2, CHO, COX};
+constexpr std::array<FrgType, 6> kNitrogenKinds = {NO2, NH2, NHR, NR2, NO, NNH2};
+constexpr std::array<FrgType, 3> kOxygenKinds = {AnyOH, PhOH, OCH3};
+constexpr std::array<FrgType, 2> kChlorineKinds = {XCnt, AroCl};
+constexpr std::array<FrgType, 2> kBromineKinds = {XCnt, AroBr};
+constexpr std::array<FrgType, 1> kSulfurKinds = {AnySO};
+
+template <std::size_t N>
+void add_atom(const GroupRules& g, const std::array<FrgType, N>& kinds, int a, FrgCounts& counts) {
+  for (FrgType kind : kinds) counts[kind] += atom_contribution(g, kind, a);
+}
+
+}  // namespace
+
 std::int32_t TCTab::FragmentCount(FrgType FrgCode) const {
   const GroupRules g(*this);
-  switch (FrgCode) {
-    case NSglBnd: return g.count_bonds(1, false);
-    case NCCSgl: return g.count_bonds(1, true);
-    case NDblBnd: return g.count_bonds(2, false);
-    case NCCDbl: return g.count_bonds(2, true);
-    case NTrplBnd: return g.count_bonds(3, false);
-    case NCCTrpl: return g.count_bonds(3, true);
-    case NAroBnd: return g.count_bonds(4, false);
-    case NBranch: return g.count_atoms([&](int a) { return g.nb(a) > 2; });
-    case XCnt: return g.count_atoms([&](int a) { return g.z(a) == kCl || g.z(a) == kBr; });
-    case COOH: return g.count_atoms([&](int a) { return g.is_carboxyl(a, true); });
-    case COO: return g.count_atoms([&](int a) { return g.is_carboxyl(a, false); });
-    case NO2: return g.count_atoms([&](int a) { return g.is_nitro(a); });
-    case AnyCO:
-      return g.count_atoms([&](int a) { return g.z(a) == kC && g.nb(a) <= 3 && g.has_o_double(a, g.nb(a)); });
-    case AroCl: return g.count_atoms([&](int a) { return g.is_aromatic_halide(a, kCl); });
-    case AroBr: return g.count_atoms([&](int a) { return g.is_aromatic_halide(a, kBr); });
-    case AnyOH: return g.count_atoms([&](int a) { return g.is_oh(a); });
-    case PhOH: return g.count_atoms([&](int a) { return g.is_phenol_oh(a); });
-    case NH2: return g.count_atoms([&](int a) { return g.is_amine(a, 1); });
-    case NHR: return g.count_atoms([&](int a) { return g.is_amine(a, 2); });
-    case NR2: return g.count_atoms([&](int a) { return g.is_amine(a, 3); });
-    case NCON:
-      return g.count_atoms([&](int a) {
-        return g.z(a) == kC && g.nb(a) == 3 && g.count_o_double(a, 3) == 1 && g.count_partners(a, 3, kN, 1) == 2;
-      });
-    case CN:
-      return g.count_atoms([&](int a) { return g.z(a) == kC && g.nb(a) == 2 && g.count_partners(a, 2, kN, 3) > 0; });
-    case CONR2:
-      return g.count_atoms([&](int a) {
-        return g.z(a) == kC && g.nb(a) == 3 && g.count_o_double(a, 3) == 1 && g.count_partners(a, 3, kN, 1) == 1;
-      });
-    case CHO: return g.count_atoms([&](int a) { return g.is_aldehyde(a); });
-    case COX: return g.count_atoms([&](int a) { return g.is_acyl_halide(a); });
-    case AnySO:
-      return g.count_atoms([&](int a) { return g.z(a) == kS && g.nb(a) <= 3 && g.has_o_double(a, g.nb(a)); });
-    case OCH3: return g.count_atoms([&](int a) { return g.is_methoxy(a); });
-    case NO: return g.count_atoms([&](int a) { return g.z(a) == kN && g.nb(a) == 2 && g.has_o_double(a, 2); });
-    case NNH2: {
-      int c = 0;
-      for (int a = 1; a <= g.n(); ++a) c += g.hydrazine_ends(a);
-      return c;
+  for (const BondKind& b : kBondKinds)
+    if (b.kind == FrgCode) return g.count_bonds(b.type, b.carbon_carbon);
+  if (FrgCode >= FrgTypeCount) return 0;  // not one of the 29 kinds
+  int count = 0;
+  for (int a = 1; a <= g.n(); ++a) count += atom_contribution(g, FrgCode, a);
+  return count;
+}
+
+FrgCounts TCTab::FragmentCounts() const {
+  const GroupRules g(*this);
+  FrgCounts counts{};
+  // Bond slots by type, all and carbon-carbon; each bond is listed at both ends, so the counts are halved.
+  std::array<int, 5> slots{}, cc_slots{};
+  for (int a = 1; a <= g.n(); ++a) {
+    const bool carbon = g.z(a) == kC;
+    for (int k = 1; k <= MaxConn; ++k) {
+      const int t = g.type(a, k);
+      if (t < 1 || t > 4) continue;
+      ++slots[static_cast<std::size_t>(t)];
+      if (carbon && g.z(g.partner(a, k)) == kC) ++cc_slots[static_cast<std::size_t>(t)];
     }
   }
-  return 0;  // not one of the 29 kinds
+  for (const BondKind& b : kBondKinds)
+    counts[b.kind] = (b.carbon_carbon ? cc_slots : slots)[static_cast<std::size_t>(b.type)] / 2;
+  for (int a = 1; a <= g.n(); ++a) {
+    counts[NBranch] += atom_contribution(g, NBranch, a);
+    switch (g.z(a)) {
+      case kC: add_atom(g, kCarbonKinds, a, counts); break;
+      case kN: add_atom(g, kNitrogenKinds, a, counts); break;
+      case kO: add_atom(g, kOxygenKinds, a, counts); break;
+      case kCl: add_atom(g, kChlorineKinds, a, counts); break;
+      case kBr: add_atom(g, kBromineKinds, a, counts); break;
+      case kS: add_atom(g, kSulfurKinds, a, counts); break;
+      default: break;
+    }
+  }
+  return counts;
 }
 
 }  // namespace qen

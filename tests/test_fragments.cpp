@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 
 #include "tests/ctab_builder.h"
 
@@ -174,6 +175,45 @@ TEST(GroupCounts, BondListedAtOneEndOnlyCountsHalf) {
   auto tab = make_tab("C C");
   tab->EnterConn(1, 2, 1);
   EXPECT_EQ(tab->FragmentCount(NSglBnd), 0);
+}
+
+// FragmentCounts answers all 29 kinds in one pass; each of its counts must be FragmentCount's.
+void expect_counts_agree(const TCTab& tab, const std::string& what) {
+  const FrgCounts all = tab.FragmentCounts();
+  for (int k = 0; k < FrgTypeCount; ++k)
+    EXPECT_EQ(all[static_cast<std::size_t>(k)], tab.FragmentCount(static_cast<FrgType>(k))) << what << ", kind " << k;
+}
+
+TEST(GroupCounts, AllAtOnceAgreeWithEachKindOnTheRuleCases) {
+  for (const CountCase& c : kCountCases) expect_counts_agree(*make_tab(c.atoms, c.bonds), c.name);
+}
+
+// Untidy tables too: partners beyond N or listed at one end only, odd bond types, charges, gaps in the lists.
+TEST(GroupCounts, AllAtOnceAgreeWithEachKindOnRandomTables) {
+  std::mt19937 rng(7);
+  const std::array<int, 9> elements = {6, 6, 6, 7, 8, 16, 17, 35, 9};
+  for (int round = 0; round < 2000; ++round) {
+    TCTab tab(nullptr);
+    const int n = 1 + static_cast<int>(rng() % 30);
+    tab.SetNAtoms(n);
+    for (int a = 1; a <= n; ++a) {
+      tab.SetAtNum(a, static_cast<std::uint8_t>(elements[rng() % elements.size()]));
+      tab.SetCharge(a, static_cast<std::int8_t>(static_cast<int>(rng() % 5) - 2));
+      const int slots = static_cast<int>(rng() % 5);
+      for (int k = 1; k <= slots; ++k) {
+        tab.SetConnTo(a, k, static_cast<std::uint8_t>(rng() % (n + 3)));
+        tab.SetTypConn(a, k, static_cast<std::uint8_t>(rng() % 6));
+      }
+    }
+    for (int a = 1; a <= n; ++a)  // mostly symmetric, as real tables are
+      for (int k = 1; k <= MaxConn; ++k) {
+        const int p = tab.GetConnTo(a, k);
+        if (p >= 1 && p <= n && p != a && tab.CheckConnect(p, a) == 0 && rng() % 4 != 0)
+          tab.EnterConn(p, a, tab.GetTypConn(a, k));
+      }
+    expect_counts_agree(tab, "round " + std::to_string(round));
+    if (HasFailure()) break;
+  }
 }
 
 }  // namespace
