@@ -1,12 +1,15 @@
 // qenchem info: what each record of a structure file holds.
 //
-// Records are read, reported and forgotten one at a time, so memory does not grow with the file. With --json
+// Records are read, described and forgotten one at a time, so memory does not grow with the file. With --json
 // the document is written as it grows (records one by one inside the "records" array): one JSON document,
 // never held whole in memory, for SD files of any number of records.
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
-#include <iostream>
+#include <string_view>
 
 #include "apps/qenchem/commands.h"
+#include "apps/qenchem/info_record.h"
 #include "apps/qenchem/structure_input.h"
 #include "cstruct/QEN_cstruct.h"
 
@@ -30,80 +33,258 @@ int count_bonds(const qen::TCTab& tab) {
   return bonds;
 }
 
-json record_json(qen::TCTab& tab, const qen::TProps& props, const StructureInput::Record& rec) {
-  json r;
-  r["index"] = rec.index;
-  r["ok"] = rec.ok;
-  r["error"] = rec.ok ? json(nullptr) : json(rec.error);
-  r["name"] = tab.StrucName();
-  r["cas"] = tab.BinCASNr() != 0 ? json(tab.GetCASNr()) : json(nullptr);
-  r["atoms"] = tab.NAtoms();
-  r["bonds"] = count_bonds(tab);
-  int charge = 0;
-  for (int i = 1; i <= tab.NAtoms(); ++i) charge += tab.GetCharge(i);
-  r["charge"] = charge;
-  add_formula_keys(tab, r);
-  add_analysis_keys(tab, r);
-  json items = json::object();
-  for (const auto& p : props)
-    if (!p.ID.empty()) items[p.ID] = p.Par;
-  r["props"] = items;
-  r["coords"] = tab.GetCoordsPresent();
-  return r;
-}
-
-std::string dump(const json& j, int indent = -1) {
-  return j.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// One value for people: text as it is, numbers in their shortest form, lists and objects on one line.
-std::string plain(const std::string& key, const json& v) {
-  if (v.is_null()) return "-";
-  if (v.is_string()) return v.get<std::string>();
-  if (v.is_boolean()) return v.get<bool>() ? "yes" : "no";
-  if (v.is_number_float()) {
-    // People read ten significant digits ("46.06952"); --json keeps every digit of the double.
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", v.get<double>());
-    return buf;
+void describe(qen::TCTab& tab, const qen::TProps& props, const StructureInput::Record& rec, InfoRecord& r) {
+  r.index = rec.index;
+  r.ok = rec.ok;
+  r.error = rec.ok ? std::string() : rec.error;
+  r.name = tab.StrucName();
+  r.cas = tab.BinCASNr() != 0 ? tab.GetCASNr() : std::string();
+  r.atoms = tab.NAtoms();
+  r.bonds = count_bonds(tab);
+  r.charge = 0;
+  for (int i = 1; i <= tab.NAtoms(); ++i) r.charge += tab.GetCharge(i);
+  describe_formula(tab, r);
+  describe_analysis(tab, r);
+  r.props.clear();
+  for (const auto& p : props) {
+    if (p.ID.empty()) continue;
+    // A name given twice keeps its first place and its last value, as a JSON object would.
+    const auto same =
+        std::find_if(r.props.begin(), r.props.end(), [&](const auto& item) { return item.first == p.ID; });
+    if (same != r.props.end())
+      same->second = p.Par;
+    else
+      r.props.emplace_back(p.ID, p.Par);
   }
-  if (v.is_object()) {
-    std::string s;
-    for (const auto& [k, x] : v.items()) {
-      if (key == "groups" && x.is_number() && x.get<double>() == 0) continue;  // 29 kinds, mostly absent
-      s += (s.empty() ? "" : "  ") + k + "=" + plain(k, x);
+  r.coords = tab.GetCoordsPresent();
+}
+
+void append_int(std::string& out, long long v) {
+  char buf[24];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, res.ptr);
+}
+
+// ---- for people: "record N: name", then one line per key ----
+
+// People read ten significant digits ("46.06952"); --json keeps every digit of the double.
+void append_readable(std::string& out, double v) {
+  char buf[32];
+  const int n = std::snprintf(buf, sizeof buf, "%.10g", v);
+  out.append(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+}
+
+// Starts the line of a key: the key in a column of 18, then its value.
+std::string& line(std::string& out, std::string_view k) {
+  out += "  ";
+  out += k;
+  out.append(k.size() < 18 ? 18 - k.size() : 1, ' ');
+  return out;
+}
+
+void int_line(std::string& out, std::string_view k, long long v) {
+  append_int(line(out, k), v);
+  out += '\n';
+}
+
+void text_line(std::string& out, std::string_view k, std::string_view v) {
+  line(out, k) += v;
+  out += '\n';
+}
+
+void write_readable(const InfoRecord& r, std::string& out) {
+  out += "record ";
+  append_int(out, r.index);
+  out += ": ";
+  out += r.name.empty() ? std::string_view("(no name)") : std::string_view(r.name);
+  out += '\n';
+  if (!r.ok) text_line(out, "failed", r.error);
+  text_line(out, "cas", r.cas.empty() ? std::string_view("-") : std::string_view(r.cas));
+  int_line(out, "atoms", r.atoms);
+  int_line(out, "bonds", r.bonds);
+  int_line(out, "charge", r.charge);
+  text_line(out, "formula", r.formula);
+  line(out, "formula_entries");
+  if (r.formula_entries.empty()) out += '-';
+  for (std::size_t k = 0; k < r.formula_entries.size(); ++k) {
+    const auto& e = r.formula_entries[k];
+    out += k == 0 ? "[" : " [";
+    append_int(out, e[0]);
+    out += ',';
+    append_int(out, e[1]);
+    out += ',';
+    append_int(out, e[2]);
+    out += ']';
+  }
+  out += '\n';
+  if (!r.formula_ok) text_line(out, "formula_error", kFormulaError);
+  int_line(out, "hydrogens", r.hydrogens);
+  append_readable(line(out, "weight"), r.weight);
+  out += '\n';
+  append_readable(line(out, "exact_mass"), r.exact_mass);
+  out += '\n';
+  int_line(out, "rings", r.rings);
+  line(out, "ring_sizes");
+  if (r.ring_sizes.empty()) out += '-';
+  for (std::size_t k = 0; k < r.ring_sizes.size(); ++k) {
+    if (k > 0) out += ' ';
+    append_int(out, r.ring_sizes[k]);
+  }
+  out += '\n';
+  int_line(out, "rings_in_molecule", r.rings_in_molecule);
+  line(out, "groups");
+  bool any = false;
+  for (int k = 0; k < qen::FrgTypeCount; ++k) {
+    const int count = r.groups[static_cast<std::size_t>(k)];
+    if (count == 0) continue;  // 29 kinds, mostly absent
+    if (any) out += "  ";
+    any = true;
+    out += group_name(k);
+    out += '=';
+    append_int(out, count);
+  }
+  if (!any) out += '-';
+  out += '\n';
+  line(out, "props");
+  if (r.props.empty()) out += '-';
+  for (std::size_t k = 0; k < r.props.size(); ++k) {
+    if (k > 0) out += "  ";
+    out += r.props[k].first;
+    out += '=';
+    append_readable(out, r.props[k].second);
+  }
+  out += '\n';
+  text_line(out, "coords", r.coords ? "yes" : "no");
+}
+
+// ---- JSON: each record an object inside the "records" array, laid out as the whole document is ----
+
+// Text as a JSON string. Plain printable ASCII is written as it is; anything else (quotes, control characters,
+// non-ASCII, invalid UTF-8 such as a Latin-1 name) goes through the JSON library, which escapes and replaces.
+void append_string(std::string& out, std::string_view s) {
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (plain) {
+    out += '"';
+    out += s;
+    out += '"';
+  } else {
+    out += json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  }
+}
+
+// Doubles as the JSON library writes them: the shortest text that reads back as the same double ("46.0" keeps
+// its point, infinities become null).
+void append_number(std::string& out, double v) { out += json(v).dump(); }
+
+// The record's members sit at six blanks, nested arrays and objects two further each level in.
+constexpr std::string_view kMember = "\n      ";
+constexpr std::string_view kNested = "\n        ";
+constexpr std::string_view kNested2 = "\n          ";
+
+void member(std::string& out, std::string_view k, bool first = false) {
+  if (!first) out += ',';
+  out += kMember;
+  out += '"';
+  out += k;
+  out += "\": ";
+}
+
+void write_json(const InfoRecord& r, std::string& out) {
+  out += "    {";
+  member(out, "index", true);
+  append_int(out, r.index);
+  member(out, "ok");
+  out += r.ok ? "true" : "false";
+  member(out, "error");
+  if (r.ok)
+    out += "null";
+  else
+    append_string(out, r.error);
+  member(out, "name");
+  append_string(out, r.name);
+  member(out, "cas");
+  if (r.cas.empty())
+    out += "null";
+  else
+    append_string(out, r.cas);
+  member(out, "atoms");
+  append_int(out, r.atoms);
+  member(out, "bonds");
+  append_int(out, r.bonds);
+  member(out, "charge");
+  append_int(out, r.charge);
+  member(out, "formula");
+  append_string(out, r.formula);
+  member(out, "formula_entries");
+  out += '[';
+  for (std::size_t k = 0; k < r.formula_entries.size(); ++k) {
+    if (k > 0) out += ',';
+    out += kNested;
+    out += '[';
+    for (std::size_t i = 0; i < 3; ++i) {
+      if (i > 0) out += ',';
+      out += kNested2;
+      append_int(out, r.formula_entries[k][i]);
     }
-    return s.empty() ? "-" : s;
+    out += kNested;
+    out += ']';
   }
-  if (v.is_array()) {
-    std::string s;
-    for (const auto& x : v) s += (s.empty() ? "" : " ") + (x.is_array() ? dump(x) : plain(key, x));
-    return s.empty() ? "-" : s;
+  if (!r.formula_entries.empty()) out += kMember;
+  out += ']';
+  if (!r.formula_ok) {
+    member(out, "formula_error");
+    append_string(out, kFormulaError);
   }
-  return dump(v);
-}
-
-std::string readable(const json& r) {
-  std::string s = "record " + std::to_string(r["index"].get<int>()) + ": " +
-                  (r["name"].get<std::string>().empty() ? "(no name)" : r["name"].get<std::string>()) + "\n";
-  if (!r["ok"].get<bool>()) s += "  failed            " + r["error"].get<std::string>() + "\n";
-  for (const auto& [k, v] : r.items()) {
-    if (k == "index" || k == "ok" || k == "error" || k == "name") continue;
-    s += "  " + k + std::string(k.size() < 18 ? 18 - k.size() : 1, ' ') + plain(k, v) + "\n";
+  member(out, "hydrogens");
+  append_int(out, r.hydrogens);
+  member(out, "weight");
+  append_number(out, r.weight);
+  member(out, "exact_mass");
+  append_number(out, r.exact_mass);
+  member(out, "rings");
+  append_int(out, r.rings);
+  member(out, "ring_sizes");
+  out += '[';
+  for (std::size_t k = 0; k < r.ring_sizes.size(); ++k) {
+    if (k > 0) out += ',';
+    out += kNested;
+    append_int(out, r.ring_sizes[k]);
   }
-  return s;
+  if (!r.ring_sizes.empty()) out += kMember;
+  out += ']';
+  member(out, "rings_in_molecule");
+  append_int(out, r.rings_in_molecule);
+  member(out, "groups");
+  out += '{';
+  for (int k = 0; k < qen::FrgTypeCount; ++k) {
+    if (k > 0) out += ',';
+    out += kNested;
+    out += '"';
+    out += group_name(k);
+    out += "\": ";
+    append_int(out, r.groups[static_cast<std::size_t>(k)]);
+  }
+  out += kMember;
+  out += '}';
+  member(out, "props");
+  out += '{';
+  for (std::size_t k = 0; k < r.props.size(); ++k) {
+    if (k > 0) out += ',';
+    out += kNested;
+    append_string(out, r.props[k].first);
+    out += ": ";
+    append_number(out, r.props[k].second);
+  }
+  if (!r.props.empty()) out += kMember;
+  out += '}';
+  member(out, "coords");
+  out += r.coords ? "true" : "false";
+  out += "\n    }";
 }
 
 void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
-
-std::string indented(const std::string& text, int spaces) {
-  std::string out(static_cast<std::size_t>(spaces), ' ');
-  for (char c : text) {
-    out += c;
-    if (c == '\n') out.append(static_cast<std::size_t>(spaces), ' ');
-  }
-  return out;
-}
 
 int run_info(const InfoOptions& opt) {
   StructureInput input(opt.file, opt.format);  // raises before anything is printed
@@ -111,22 +292,42 @@ int run_info(const InfoOptions& opt) {
   qen::TCTab tab(nullptr);
   qen::TProps props;
   StructureInput::Record rec;
+  InfoRecord info;
+  std::string out;
   int read = 0, failed = 0;
-  if (opt.json) put("{\n  \"file\": " + dump(json(opt.file)) + ",\n  \"records\": [");
+  if (opt.json) {
+    out = "{\n  \"file\": ";
+    append_string(out, opt.file);
+    out += ",\n  \"records\": [";
+  }
   while (input.next(tab, props, rec)) {
     ++read;
     if (!rec.ok) ++failed;
-    const json r = record_json(tab, props, rec);
-    put(opt.json ? std::string(read == 1 ? "\n" : ",\n") + indented(dump(r, 2), 4) : readable(r));
+    describe(tab, props, rec, info);
+    if (opt.json) {
+      out += read == 1 ? "\n" : ",\n";
+      write_json(info, out);
+    } else {
+      write_readable(info, out);
+    }
+    if (out.size() >= (1u << 16)) {
+      put(out);
+      out.clear();
+    }
     bar.update(read);
   }
   if (opt.json) {
-    put(std::string(read > 0 ? "\n  ]" : "]") + ",\n  \"read\": " + std::to_string(read) + ",\n  \"failed\": " +
-        std::to_string(failed) + "\n}\n");
+    out += read > 0 ? "\n  ]" : "]";
+    out += ",\n  \"read\": ";
+    append_int(out, read);
+    out += ",\n  \"failed\": ";
+    append_int(out, failed);
+    out += "\n}\n";
   } else {
-    put(opt.file + ": " + std::to_string(read) + (read == 1 ? " record" : " records") + " (" +
-        format_name(input.format()) + "), " + std::to_string(failed) + " failed\n");
+    out += opt.file + ": " + std::to_string(read) + (read == 1 ? " record" : " records") + " (" +
+           format_name(input.format()) + "), " + std::to_string(failed) + " failed\n";
   }
+  put(out);
   std::fflush(stdout);
   return 0;
 }

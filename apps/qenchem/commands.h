@@ -42,14 +42,3 @@ void setup_convert(CLI::App& app, Runner& run);
 void setup_search(CLI::App& app, Runner& run);
 
 }  // namespace qenchem
-
-namespace qen {
-class TCTab;
-}
-
-namespace qenchem {
-//! `info` keys of a structure's formula: formula, formula_entries, hydrogens, weight, exact_mass.
-void add_formula_keys(const qen::TCTab& tab, json& record);
-//! `info` keys of a structure's rings and groups: rings, ring_sizes, rings_in_molecule, groups.
-void add_analysis_keys(qen::TCTab& tab, json& record);
-}  // namespace qenchem

@@ -1,8 +1,7 @@
 // `info` keys computed from a structure's rings and functional groups.
 #include <array>
 
-#include "apps/qenchem/commands.h"
-#include "cstruct/QEN_cstruct.h"
+#include "apps/qenchem/info_record.h"
 
 namespace qenchem {
 
@@ -16,18 +15,15 @@ constexpr std::array<const char*, qen::FrgTypeCount> kGroupNames = {
 
 }  // namespace
 
-void add_analysis_keys(qen::TCTab& tab, json& record) {
+const char* group_name(int kind) { return kGroupNames[static_cast<std::size_t>(kind)]; }
+
+void describe_analysis(qen::TCTab& tab, InfoRecord& out) {
   qen::RingListType rings;
-  const int count = tab.FindSSSR(rings);
-  json sizes = json::array();
-  for (int r = 1; r <= rings.NrOfRings; ++r) sizes.push_back(rings.RList[r].RingSize);
-  record["rings"] = count;
-  record["ring_sizes"] = sizes;
-  record["rings_in_molecule"] = tab.RingsInMolecule();
-  json groups = json::object();
-  for (int k = 0; k < qen::FrgTypeCount; ++k)
-    groups[kGroupNames[static_cast<std::size_t>(k)]] = tab.FragmentCount(static_cast<qen::FrgType>(k));
-  record["groups"] = groups;
+  out.rings = tab.FindSSSR(rings);
+  out.ring_sizes.clear();
+  for (int r = 1; r <= rings.NrOfRings; ++r) out.ring_sizes.push_back(rings.RList[r].RingSize);
+  out.rings_in_molecule = tab.RingsInMolecule();
+  out.groups = tab.FragmentCounts();
 }
 
 }  // namespace qenchem
