@@ -71,6 +71,22 @@ void remove_repeated_partners(CTElem& e) {
   pack_bonds(e);
 }
 
+// Length of e's bond list when its partners are distinct atoms 1..63 other than self, packed in the first
+// slots; -1 for any other list.
+int packed_list_length(const CTElem& e, std::int32_t self) {
+  std::uint64_t seen = 0;
+  int k = 0;
+  while (k < MaxConn && e.ConnTo[k + 1] != 0) {
+    const std::int32_t p = e.ConnTo[k + 1];
+    if (p > MaxAtoms || p == self || (seen >> p & 1u)) return -1;
+    seen |= std::uint64_t{1} << p;
+    ++k;
+  }
+  for (int j = k + 1; j <= MaxConn; ++j)
+    if (e.ConnTo[j] != 0) return -1;
+  return k;
+}
+
 // Copies the chemistry of an atom record and its bond lists; the slot's display attributes stay.
 void copy_atom_data(CTElem& to, const CTElem& from) {
   const std::int32_t disp = to.AtDispAtb;
@@ -129,6 +145,16 @@ bool TCTab::AddAtom(const CTElem& AtomRec) {
   // The new atom starts from empty lists: bonds left in a slot above N by earlier edits are not inherited.
   a.ConnTo.fill(0);
   a.TypConn.fill(0);
+  // A list as the readers hand it over (distinct partners, packed, none the atom itself) is taken as it
+  // stands: entering its bonds one by one would give the same list.
+  const int packed = packed_list_length(AtomRec, FNumValidAtoms);
+  if (packed >= 0) {
+    for (int j = 1; j <= packed; ++j) {
+      a.ConnTo[j] = AtomRec.ConnTo[j];
+      a.TypConn[j] = AtomRec.TypConn[j];
+    }
+    return true;
+  }
   for (int j = 1; j <= MaxConn; ++j)
     if (AtomRec.ConnTo[j] != 0) EnterConn(FNumValidAtoms, AtomRec.ConnTo[j], AtomRec.TypConn[j]);
   return true;

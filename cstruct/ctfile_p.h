@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -85,8 +86,41 @@ std::int32_t charge_from_code(std::int32_t code);
 //! the smallest x, y and z become 0, the x extent 800 or the y extent 600 (the larger scale wins), capped
 //! so that no extent exceeds 32767. A structure without extent gets all zeros.
 std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw);
+//! The same into out, which holds as many triples as raw.
+void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out);
 
 // ---- one connection table as read, before it reaches a TCTab ----
+
+//! Per-atom values of one record, at most one for each atom a table holds: kept in place, so that reading a
+//! record allocates nothing for its atoms.
+template <typename T>
+class AtomValues {
+ public:
+  static constexpr std::size_t kCapacity = 63;
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* begin() { return items_.data(); }
+  T* end() { return items_.data() + size_; }
+  const T* begin() const { return items_.data(); }
+  const T* end() const { return items_.data() + size_; }
+  T* data() { return items_.data(); }
+  const T* data() const { return items_.data(); }
+  T& operator[](std::size_t i) { return items_[i]; }
+  const T& operator[](std::size_t i) const { return items_[i]; }
+  //! Appends v; a value beyond the capacity is dropped (the counts line check keeps records within it).
+  void push_back(const T& v) {
+    if (size_ < kCapacity) items_[size_++] = v;
+  }
+  //! n copies of v (at most the capacity).
+  void assign(std::size_t n, const T& v) {
+    size_ = n < kCapacity ? n : kCapacity;
+    for (std::size_t i = 0; i < size_; ++i) items_[i] = v;
+  }
+
+ private:
+  std::array<T, kCapacity> items_;
+  std::size_t size_ = 0;
+};
 
 //! What a reader gathered from one CTab: the atoms read so far, the bonds accepted, whether the bond
 //! block was complete, the result and the first reason for a false result. Readers parse into it first and
@@ -95,10 +129,10 @@ std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<
 struct CTabRecord {
   std::int32_t n = 0;                         //!< atom count of the counts line (1..63 once accepted)
   std::int32_t m = 0;                         //!< bond count of the counts line
-  std::vector<std::uint8_t> atnum;            //!< per atom read (index 0 = atom 1)
-  std::vector<std::uint8_t> weight;
-  std::vector<std::int8_t> charge;
-  std::vector<std::array<double, 3>> raw;     //!< n raw coordinate triples, 0 for atoms not read
+  AtomValues<std::uint8_t> atnum;             //!< per atom read (index 0 = atom 1)
+  AtomValues<std::uint8_t> weight;
+  AtomValues<std::int8_t> charge;
+  AtomValues<std::array<double, 3>> raw;      //!< n raw coordinate triples, 0 for atoms not read
   std::vector<BondLine> bonds;                //!< accepted bonds, in file order, with types 1..4
   std::array<std::uint8_t, 64> degree{};      //!< distinct partners per atom over the accepted bonds
   std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted

@@ -14,6 +14,8 @@
 #include <ctime>
 #include <limits>
 #include <map>
+#include <memory>
+#include <span>
 
 #include "cdata/QEN_CData.h"
 #include "cstruct/QEN_cstruct.h"
@@ -205,15 +207,15 @@ namespace {
 // The normalisation in the precision of Real: double for every structure whose extents a double can hold,
 // long double for coordinates near the limits of a double, whose differences would overflow.
 template <typename Real>
-bool normalise_in(const std::vector<std::array<double, 3>>& raw, std::vector<std::array<float, 3>>& out) {
+bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
   // The extremes start at infinity rather than at +-1e10: with those, a structure lying beyond 1e10 would
   // keep its smallest coordinate above 0 (a single atom far out even landed at 800).
   constexpr Real inf = std::numeric_limits<Real>::infinity();
   std::array<Real, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
   for (const auto& p : raw)
     for (std::size_t d = 0; d < 3; ++d) {
-      lo[d] = std::min<long double>(lo[d], p[d]);
-      hi[d] = std::max<long double>(hi[d], p[d]);
+      lo[d] = std::min<Real>(lo[d], p[d]);
+      hi[d] = std::max<Real>(hi[d], p[d]);
     }
   for (std::size_t d = 0; d < 3; ++d)
     if (raw.size() > 0 && !std::isfinite(hi[d] - lo[d])) return false;
@@ -226,7 +228,6 @@ bool normalise_in(const std::vector<std::array<double, 3>>& raw, std::vector<std
       const Real dist = p[d] - lo[d];
       if (dist * s > Real(32767)) s = Real(32767) / dist;
     }
-  out.resize(raw.size());
   for (std::size_t i = 0; i < raw.size(); ++i)
     for (std::size_t d = 0; d < 3; ++d) {
       Real v = (raw[i][d] - lo[d]) * s;
@@ -239,9 +240,13 @@ bool normalise_in(const std::vector<std::array<double, 3>>& raw, std::vector<std
 }
 }  // namespace
 
-std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
-  std::vector<std::array<float, 3>> out;
+void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
   if (!normalise_in<double>(raw, out)) normalise_in<long double>(raw, out);
+}
+
+std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
+  std::vector<std::array<float, 3>> out(raw.size());
+  normalise_coords(raw, out);
   return out;
 }
 
@@ -259,7 +264,13 @@ std::string_view trim_space(std::string_view s) {
   return s;
 }
 
-bool is_record_end(std::string_view line) { return trim_space(line) == "$$$$"; }
+bool is_record_end(std::string_view line) {
+  // Atom and bond lines start with blanks too: the first other character settles most of them.
+  std::size_t i = 0;
+  while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+  if (i == line.size() || line[i] != '$') return false;
+  return trim_space(line.substr(i)) == "$$$$";
+}
 
 std::optional<std::string_view> data_header_name(std::string_view line) {
   if (line.empty() || line[0] != '>') return std::nullopt;
@@ -277,8 +288,16 @@ std::string one_line(std::string_view text) {
 }
 
 bool ends_block(std::string_view line) {
-  return (line.size() >= 3 && line.substr(0, 3) == "M  ") || is_record_end(line) ||
-         (!line.empty() && line[0] == '>' && data_header_name(line).has_value());
+  // Decided by the first character: every atom and bond line passes through here.
+  if (line.empty()) return false;
+  switch (line[0]) {
+    case 'M': return line.size() >= 3 && line[1] == ' ' && line[2] == ' ';
+    case '>': return data_header_name(line).has_value();
+    case '$':
+    case ' ':
+    case '\t': return is_record_end(line);
+    default: return false;
+  }
 }
 
 std::string no_block_error(std::string_view keyword) {
@@ -305,10 +324,7 @@ std::string check_counts(const CountsLine& counts) {
 void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
   n = atoms;
   m = bond_count;
-  raw.assign(static_cast<std::size_t>(n), {0.0, 0.0, 0.0});
-  atnum.reserve(static_cast<std::size_t>(n));
-  weight.reserve(static_cast<std::size_t>(n));
-  charge.reserve(static_cast<std::size_t>(n));
+  raw.assign(static_cast<std::size_t>(std::max(n, 0)), {0.0, 0.0, 0.0});
   bonds.reserve(static_cast<std::size_t>(std::min(m, 320)));
   bonds_done = (m == 0);
 }
@@ -327,8 +343,16 @@ std::int32_t atomic_number(std::string_view symbol) {
     std::sort(t.begin(), t.end());
     return t;
   }();
+  // One- and two-letter symbols, all the elements have, straight from a table of every pair of bytes.
+  static const std::unique_ptr<std::uint8_t[]> short_symbols = [&] {
+    auto t = std::make_unique<std::uint8_t[]>(1 << 16);
+    for (const auto& [k, z] : table)
+      if (k < (1u << 16)) t[k] = static_cast<std::uint8_t>(z);
+    return t;
+  }();
   if (symbol.empty() || symbol.size() > 3) return AtomicNumber(symbol);
   const std::uint32_t k = key(symbol);
+  if (symbol.size() < 3 && symbol[0] != '\0') return short_symbols[k];
   const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(k, std::int32_t{0}));
   return it != table.end() && it->first == k ? it->second : 0;
 }
@@ -411,15 +435,77 @@ bool CTabRecord::apply_prop_line(long line, std::string_view text) {
 
 void commit_ctab(TCTab& tab, const CTabRecord& rec) {
   tab.Clear();
-  std::vector<std::array<float, 3>> coords;
-  if (rec.bonds_done) coords = normalise_coords(rec.raw);
+  std::array<std::array<float, 3>, MaxAtoms> coords{};
+  const auto n = static_cast<std::size_t>(std::clamp(rec.n, 0, MaxAtoms));
+  std::vector<std::array<float, 3>> spill;  // only for a record of more atoms than a table holds
+  std::span<std::array<float, 3>> normalised(coords.data(), rec.raw.size());
+  if (rec.raw.size() > coords.size()) {
+    spill.resize(rec.raw.size());
+    normalised = spill;
+  }
+  if (rec.bonds_done) normalise_coords(std::span(rec.raw.data(), rec.raw.size()), normalised);
+
+  // The reader accepts only bonds between two different atoms of the record, of types 1..4.
+  const bool bonds_within = std::all_of(rec.bonds.begin(), rec.bonds.end(), [&](const BondLine& b) {
+    return b.first >= 1 && b.first <= rec.n && b.second >= 1 && b.second <= rec.n && b.first != b.second &&
+           b.type >= 0 && b.type <= 255;
+  });
+  if (rec.atnum.size() == n && rec.raw.size() == n && bonds_within) {
+    // Every atom was read, so every bond names atoms of the record: each atom goes in with its finished bond
+    // lists. They are built here by the rules of EnterConn (a partner already listed takes the new type, a
+    // new one the first free slot) over the bonds in file order and then, for a complete bond block, by
+    // those of MakeSymmetricConnections (atoms in index order, each bond entered again at its other end),
+    // so the table ends up exactly as entering the bonds one by one leaves it.
+    struct Lists {
+      std::uint8_t to[MaxConn];
+      std::uint8_t type[MaxConn];
+      int count;
+    };
+    std::array<Lists, MaxAtoms + 1> lists;
+    std::array<std::uint64_t, MaxAtoms + 1> listed{};
+    for (std::size_t i = 1; i <= n; ++i) lists[i].count = 0;
+    const auto enter = [&](std::size_t a, std::size_t b, int t) {
+      Lists& l = lists[a];
+      if (listed[a] & (std::uint64_t{1} << b)) {
+        for (int k = 0; k < l.count; ++k)
+          if (l.to[k] == b) l.type[k] = static_cast<std::uint8_t>(t);
+        return;
+      }
+      if (l.count == MaxConn) return;  // a full list takes no more (the reader's degree check keeps this away)
+      l.to[l.count] = static_cast<std::uint8_t>(b);
+      l.type[l.count] = static_cast<std::uint8_t>(t);
+      ++l.count;
+      listed[a] |= std::uint64_t{1} << b;
+    };
+    for (const auto& b : rec.bonds) enter(static_cast<std::size_t>(b.first), static_cast<std::size_t>(b.second), b.type);
+    if (rec.bonds_done)
+      for (std::size_t i = 1; i <= n; ++i)
+        for (int k = 0; k < lists[i].count; ++k) enter(lists[i].to[k], i, lists[i].type[k]);
+    for (std::size_t i = 0; i < n; ++i) {
+      CTElem e;
+      e.AtNum = rec.atnum[i];
+      e.AtWeight = rec.weight[i];
+      e.Charge = rec.charge[i];
+      if (rec.bonds_done)
+        for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
+      const Lists& l = lists[i + 1];
+      for (int k = 0; k < l.count; ++k) {
+        e.ConnTo[k + 1] = l.to[k];
+        e.TypConn[k + 1] = l.type[k];
+      }
+      tab.AddAtom(e);
+    }
+    tab.SetNAtoms(rec.n);
+    return;
+  }
+
   for (std::size_t i = 0; i < rec.atnum.size(); ++i) {
     CTElem e;
     e.AtNum = rec.atnum[i];
     e.AtWeight = rec.weight[i];
     e.Charge = rec.charge[i];
     if (rec.bonds_done)
-      for (int d = 1; d <= 3; ++d) e.Coords[d] = coords[i][static_cast<std::size_t>(d - 1)];
+      for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
     tab.AddAtom(e);
   }
   tab.SetNAtoms(rec.n);  // atoms the input did not reach stay empty

@@ -12,6 +12,9 @@
 // line after the header: for a listed name its first field must be a number, otherwise (an empty line, a
 // range such as "123-125", a text such as ">300") no item is stored and the reading goes on. Blanks and tabs
 // around "$$$$" are allowed.
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "cstruct/QEN_cstruct.h"
@@ -39,14 +42,16 @@ class SdCursor {
   // Makes sure a current line is there; false at the end of the input.
   bool peek() {
     if (has_) return true;
-    if (f_.Eof()) return false;
-    no_ = f_.LineNo();
-    f_.ReadLn(line_);
+    const long no = f_.LineNo();
+    if (!f_.ReadLnView(line_)) return false;
+    no_ = no;
     pos_ = 0;
     has_ = true;
     return true;
   }
-  const std::string& line() const { return line_; }
+  std::string_view line() const { return line_; }
+  // True when the current line is there and nothing of it has been read yet.
+  bool at_fresh_line() const { return has_ && pos_ == 0; }
   long line_no() const { return no_; }
 
   // The next whole line (the current one, when it has not been read from); false at the end of the input.
@@ -84,7 +89,7 @@ class SdCursor {
   std::string_view chars(std::size_t n) {
     if (!has_) return {};
     const std::size_t take = std::min(n, line_.size() - pos_);
-    const std::string_view s = std::string_view(line_).substr(pos_, take);
+    const std::string_view s = line_.substr(pos_, take);
     pos_ += take;
     return s;
   }
@@ -93,11 +98,116 @@ class SdCursor {
 
  private:
   TextFile& f_;
-  std::string line_;
+  std::string_view line_;  // valid until the next read from the file: taken apart before the cursor moves on
   std::size_t pos_ = 0;
   bool has_ = false;
   long no_ = 0;
 };
+
+// ---- the usual atom and bond line, read in one pass ----
+//
+// Nearly every atom and bond line of a real file holds all its numbers on the one line, each a plain decimal.
+// Such a line is read here straight from the line buffer, scanning and converting each field at once. Any
+// other line (a field in another form, a number that is no number, a field continued on the next line)
+// makes these return false with nothing consumed, and the general field-by-field reading takes over, so
+// both ways give the same atoms, bonds, failures and exceptions.
+
+constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
+const char* skip_blanks(const char* p, const char* end) {
+  while (p < end && is_blank_char(*p)) ++p;
+  return p;
+}
+
+// A field "-12.3456" (optional minus, 1 to 15 digits, at most one point) ending at a blank, a tab or the line
+// end. The digits and the power of ten are exact doubles, so their quotient is the correctly rounded value:
+// the one the general conversion gives for the same field.
+bool plain_decimal(const char*& p, const char* end, double& value) {
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; q < end; ++q) {
+    const char c = *q;
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++digits > 15) return false;
+      decimals += point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (is_blank_char(c)) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
+// A field "-12" (optional minus, 1 to 17 digits) ending at a blank, a tab or the line end.
+bool plain_integer(const char*& p, const char* end, std::int64_t& value) {
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  std::int64_t v = 0;
+  int digits = 0;
+  for (; q < end; ++q) {
+    const char c = *q;
+    if (c >= '0' && c <= '9') {
+      v = v * 10 + (c - '0');
+      if (++digits > 17) return false;
+    } else if (is_blank_char(c)) {
+      break;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0) return false;
+  value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
+struct PlainAtom {
+  std::array<double, 3> xyz;
+  std::string_view symbol;  // in the line
+  std::int64_t mass_diff;
+  std::int64_t charge_code;
+};
+
+// x, y, z, the three characters after z, mass difference and charge code, all on this line.
+bool plain_atom_line(std::string_view line, PlainAtom& a) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (double& v : a.xyz) {
+    p = skip_blanks(p, end);
+    if (p == end || !plain_decimal(p, end, v)) return false;
+  }
+  const std::size_t take = std::min<std::size_t>(3, static_cast<std::size_t>(end - p));
+  a.symbol = detail::trim_blanks(std::string_view(p, take));
+  p += take;
+  p = skip_blanks(p, end);
+  if (p == end || !plain_integer(p, end, a.mass_diff)) return false;
+  p = skip_blanks(p, end);
+  return p != end && plain_integer(p, end, a.charge_code);
+}
+
+// First atom, second atom and type, all on this line.
+bool plain_bond_line(std::string_view line, std::int64_t (&f)[3]) {
+  const char* p = line.data();
+  const char* const end = p + line.size();
+  for (auto& v : f) {
+    p = skip_blanks(p, end);
+    if (p == end || !plain_integer(p, end, v)) return false;
+  }
+  return true;
+}
 
 [[noreturn]] void not_a_number(long line, std::string_view token, const char* what) {
   std::string t(token.substr(0, 40));
@@ -127,6 +237,11 @@ bool read_atoms(SdCursor& in, CTabRecord& rec) {
       return false;
     };
     if (!in.peek() || detail::ends_block(in.line())) return short_block();
+    if (PlainAtom a; in.at_fresh_line() && plain_atom_line(in.line(), a)) {
+      rec.add_atom(in.line_no(), a.xyz, 0, a.symbol, a.mass_diff, a.charge_code);
+      in.skip_line();
+      continue;
+    }
     std::array<double, 3> xyz{};
     for (std::size_t d = 0; d < 3; ++d) {
       const auto t = in.token();
@@ -156,6 +271,11 @@ bool read_bonds(SdCursor& in, CTabRecord& rec) {
     };
     if (!in.peek() || detail::ends_block(in.line())) return short_block();
     std::int64_t f[3];
+    if (in.at_fresh_line() && plain_bond_line(in.line(), f)) {
+      rec.add_bond(in.line_no(), f[0], f[1], f[2]);
+      in.skip_line();
+      continue;
+    }
     for (auto& v : f) {
       const auto t = in.token();
       if (!t) return short_block();
@@ -180,7 +300,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
 
   // Header and counts line; a "$$$$" among them ends a record that has no connection table.
   long counts_line = 0;
-  std::string counts_text;
+  detail::CountsLine counts;
   bool have_counts = true;
   bool any_text = false;  // only blank lines before the end of the input are no record at all
   for (int k = 1; k <= 4 && !record_ended; ++k) {
@@ -191,19 +311,18 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
     any_text = any_text || !detail::trim_space(line).empty();
     if (detail::is_record_end(line)) record_ended = true;
     else if (k == 1) name = line;
-    else if (k == 4) counts_text = line, counts_line = in.line_no();
+    else if (k == 4) counts = detail::parse_counts_line(line), counts_line = in.line_no();
   }
   if (record_ended || !have_counts) {
     rec.fail(counts_line, record_ended ? "the record ends before its counts line"
                           : any_text   ? "the input ends before the counts line"
                                        : "no record before the end of the input");
   } else {
-    const std::string why = detail::check_counts(detail::parse_counts_line(counts_text));
+    const std::string why = detail::check_counts(counts);
     if (!why.empty()) {
       rec.fail(counts_line, why);
     } else {
       accepted = true;
-      const detail::CountsLine counts = detail::parse_counts_line(counts_text);
       rec.start(counts.atoms, counts.bonds);
       try {
         // All m bond lines read (none to read when m = 0): the bonds are completed and the coordinates

@@ -64,6 +64,10 @@ class TextFile {
   std::string ReadLn();
   //! As ReadLn, into Line (reusing its storage: the form for loops over large files).
   void ReadLn(std::string& Line);
+  //! As ReadLn, without copying the line where it can be helped: the text stays valid until the next read
+  //! from this file, or until it is closed or reopened. The form for parsers that look at a line once.
+  //! False, with an empty Line, when the file has ended (where Eof is true).
+  bool ReadLnView(std::string_view& Line);
   //! Skips the rest of the current line and moves to the start of the next one.
   void SkipLn();
   //! Reads one character; a line end (LF, CR LF or CR) reads as one '\n'; EofChar at the end of the file.

@@ -81,6 +81,8 @@ struct TextFile::Impl {
   const char* next_cr = nullptr;
   bool source_done = false;
 
+  std::string line;  // ReadLnView's copy of a line that does not lie whole in the block
+
   // Writing into memory (RewriteText).
   bool to_memory = false;
   std::string out;
@@ -307,6 +309,27 @@ void TextFile::ReadLn(std::string& Line) {
       return;
     }
   }
+}
+
+bool TextFile::ReadLnView(std::string_view& Line) {
+  Impl& f = reading();
+  if (!f.has_data(FLineNo)) {
+    Line = {};
+    return false;
+  }
+  const char* eol = f.find_eol();
+  // A line that ends inside the block is handed out where it lies. One that runs to the end of the block,
+  // or whose CR is the block's last byte (the LF that may follow needs the next block, which overwrites
+  // this one), is gathered in the line buffer instead.
+  if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim)) {
+    Line = std::string_view(f.cur, static_cast<std::size_t>(eol - f.cur));
+    f.cur = eol;
+    f.consume_eol(FLineNo);
+    return true;
+  }
+  ReadLn(f.line);
+  Line = f.line;
+  return true;
 }
 
 std::string TextFile::ReadLn() {

@@ -2,7 +2,11 @@
 // may and may not do to the structure before it.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "cstruct/QEN_cstruct.h"
 #include "fuzz/fuzz_common.h"
@@ -250,6 +254,176 @@ TEST(Sdf, BadBondsNeverReachTheTable) {
   EXPECT_EQ(r.tab.GetNBonds(1), 1);
   EXPECT_EQ(r.tab.CheckConnect(2, 1), 1);  // the query bond, as single
 }
+
+// ---- the same record in other free formats ----
+//
+// Atom and bond lines may be written in any free format; the usual column layout is read by a quicker way
+// than the rest. Each variant below must give exactly what the column layout gives: the table, the result,
+// the reason and the place where the next record starts.
+
+const std::string kColumnAtoms =
+    "   -0.8660    0.5000    0.0000 C   0  0  0\n"
+    "    0.0000    0.0000    0.0000 N   1  3  0\n"
+    "    0.8660    0.5000   -1.2500 Cl  0  0  0\n";
+const std::string kColumnBonds = "  1  2  2  0\n  2  3  1  0\n";
+
+struct FormCase {
+  const char* name;
+  std::string atoms;
+  std::string bonds;
+};
+
+const FormCase kForms[] = {
+    {"SingleBlanks", "-0.866 0.5 0 C 0 0\n0 0 0 N 1 3\n0.866 0.5 -1.25 Cl 0 0\n", "1 2 2\n2 3 1\n"},
+    {"Tabs", "-0.866\t0.5\t0 C \t0\t0\n0\t0\t0 N \t1\t3\t0\n0.866\t0.5\t-1.25 Cl\t0\t0\n", "1\t2\t2\n2\t3\t1\t0\n"},
+    {"PlusSigns", "-0.866 +0.5 +0 C +0 +0\n+0 0 0 N +1 +3\n+.866 0.5 -1.25 Cl 0 0\n", "+1 +2 +2\n2 3 +1\n"},
+    {"Exponents", "-8.66e-1 5E-1 0e5 C 0 0\n0.0e0 0 0 N 1 3\n866E-3 0.5 -125e-2 Cl 0 0\n", kColumnBonds},
+    {"ManyDigits", "-0.86600000000000000 0.500000000000000000 0 C 0 0\n0 0 0 N 000000000000000001 3\n"
+                   "0.8660000000000000000001 0.5 -1.25 Cl 0 0\n", "0000000000000000001 2 2\n2 3 1\n"},
+    {"PointsAndZeros", "-.866 .5 0. C -0 0\n0 -0 -0.0 N 01 03\n0.866 00.5 -1.250 Cl 0 0\n", "01 02 02\n2 3 1\n"},
+    {"FieldsOnNextLines", "-0.866 0.5\n0 C 0 0\n0 0 0 N 1\n3\n0.866 0.5 -1.25 Cl 0 0\n", "1 2\n2\n2 3 1\n"},
+    {"TrailingText", "-0.866 0.5 0 C 0 0 0 0 x\n0 0 0 N 1 3 junk\n0.866 0.5 -1.25 Cl 0 0   \n", "1 2 2 0 0\n2 3 1 x\n"},
+};
+
+class FreeFormats : public testing::TestWithParam<FormCase> {};
+
+TEST_P(FreeFormats, ReadLikeTheColumnLayout) {
+  const auto& c = GetParam();
+  const std::string after = record("after", 2, 1, kWaterBody);
+  Reader ref(record("mol", 3, 2, kColumnAtoms + kColumnBonds + "M  END\n", "> <MELTP>\n12.5\n\n") + after);
+  Reader got(record("mol", 3, 2, c.atoms + c.bonds + "M  END\n", "> <MELTP>\n12.5\n\n") + after);
+  ASSERT_TRUE(ref.next()) << ref.tab.ReadError();
+  EXPECT_EQ(ref.tab.GetAtNum(3), 17);
+  EXPECT_EQ(ref.tab.GetAtWeight(2), 15);
+  EXPECT_EQ(ref.tab.GetCharge(2), 1);
+  EXPECT_EQ(ref.tab.CheckConnect(2, 1), 2);
+  EXPECT_TRUE(got.next()) << got.tab.ReadError();
+  EXPECT_TRUE(fuzz::identical(ref.tab, got.tab));
+  EXPECT_EQ(got.tab.ReadError(), ref.tab.ReadError());
+  EXPECT_EQ(got.ids(), ref.ids());
+  ASSERT_TRUE(got.next());
+  EXPECT_EQ(got.tab.StrucName(), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdf, FreeFormats, testing::ValuesIn(kForms), [](const auto& i) { return std::string(i.param.name); });
+
+// Fields that are no number, wherever they stand in the line, raise with the field and its line.
+struct BadFieldCase {
+  const char* name;
+  std::string lines;  // two atom lines and one bond line
+  const char* message;
+};
+
+const BadFieldCase kBadFields[] = {
+    {"TwoPoints", "0 1.2.3 0 O 0 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: '1.2.3' is not a number"},
+    {"SignOnly", "0 0 - O 0 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: '-' is not a number"},
+    {"Hexadecimal", "0 0 0 O 0 0\n0x1 0 0 H 0 0\n1 2 1\n", "line 6: '0x1' is not a number"},
+    {"SpelledOut", "inf 0 0 O 0 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: 'inf' is not a number"},
+    {"TextGlued", "0 0 0.5x O 0 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: '0.5x' is not a number"},
+    {"RealMassDifference", "0 0 0 O 0.5 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: '0.5' is not an integer"},
+    {"DoubleSignCharge", "0 0 0 O 0 --1\n1 0 0 H 0 0\n1 2 1\n", "line 5: '--1' is not an integer"},
+    {"RealBondAtom", "0 0 0 O 0 0\n1 0 0 H 0 0\n1.0 2 1\n", "line 7: '1.0' is not an integer"},
+    {"HugeBondType", "0 0 0 O 0 0\n1 0 0 H 0 0\n1 2 99999999999999999999\n", "line 7: '99999999999999999999' is not an integer"},
+};
+
+class BadFields : public testing::TestWithParam<BadFieldCase> {};
+
+TEST_P(BadFields, RaiseNamingTheFieldAndKeepThePreviousStructure) {
+  const auto& c = GetParam();
+  Reader r(record("broken", 2, 1, c.lines + "M  END\n") + record("after", 2, 1, kWaterBody));
+  try {
+    r.next();
+    FAIL() << "no exception";
+  } catch (const qen::EInOutError& e) {
+    EXPECT_STREQ(e.what(), c.message);
+  }
+  EXPECT_EQ(r.tab.NAtoms(), 0);
+  fuzz::skip_record(r.file);
+  ASSERT_TRUE(r.next());
+  EXPECT_EQ(r.tab.StrucName(), "after");
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdf, BadFields, testing::ValuesIn(kBadFields), [](const auto& i) { return std::string(i.param.name); });
+
+// ---- bond lists as entering the bonds one by one leaves them ----
+
+struct BondOrderCase {
+  const char* name;
+  int atoms;
+  std::vector<std::array<int, 3>> bonds;  // first, second, type as written
+};
+
+const BondOrderCase kBondOrders[] = {
+    {"LowerAtomFirst", 4, {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {1, 4, 4}}},
+    {"HigherAtomFirst", 4, {{2, 1, 1}, {3, 2, 2}, {4, 3, 1}, {4, 1, 4}}},
+    {"BothDirectionsDisagree", 3, {{1, 2, 1}, {2, 1, 2}, {3, 2, 3}, {2, 3, 1}}},
+    {"RepeatedBondTakesTheLastType", 3, {{1, 2, 1}, {1, 3, 1}, {1, 2, 3}, {2, 1, 2}}},
+    {"QueryBondsAsSingle", 3, {{1, 2, 5}, {3, 1, 8}}},
+    {"EleventhPartnerDropped", 12, {{1, 2, 1}, {1, 3, 1}, {4, 1, 2}, {1, 5, 1}, {6, 1, 1}, {1, 7, 1}, {1, 8, 3},
+                                    {9, 1, 1}, {1, 10, 1}, {11, 1, 1}, {1, 12, 1}, {12, 11, 2}}},
+    {"BadBondsBetween", 4, {{1, 2, 1}, {1, 9, 1}, {3, 3, 1}, {2, 3, 0}, {4, 2, 2}}},
+};
+
+class BondOrders : public testing::TestWithParam<BondOrderCase> {};
+
+// The reader's table carries the lists that Clear, AddAtom, EnterConn for every accepted bond in file order
+// and MakeSymmetricConnections give, slot for slot.
+TEST_P(BondOrders, ListsAsEnteredOneByOne) {
+  const auto& c = GetParam();
+  std::string body;
+  for (int i = 0; i < c.atoms; ++i) body += std::to_string(i) + " " + std::to_string(i % 3) + " 0 C 0 0\n";
+  for (const auto& b : c.bonds) body += std::to_string(b[0]) + " " + std::to_string(b[1]) + " " + std::to_string(b[2]) + "\n";
+  body += "M  END\n";
+  Reader r(record("m", c.atoms, static_cast<int>(c.bonds.size()), body));
+  r.next();
+  // The molfile reader stores its record the same way.
+  TCTab mol(nullptr);
+  TextFile f;
+  f.ResetText(record("m", c.atoms, static_cast<int>(c.bonds.size()), ""));
+  {
+    std::string text;
+    char line[96];
+    std::snprintf(line, sizeof line, "m\n\n\n%3d%3zu  0  0  0  0  0  0  0  0999 V2000\n", c.atoms, c.bonds.size());
+    text = line;
+    for (int i = 0; i < c.atoms; ++i) {
+      std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f C   0  0\n", double(i), double(i % 3), 0.0);
+      text += line;
+    }
+    for (const auto& b : c.bonds) {
+      std::snprintf(line, sizeof line, "%3d%3d%3d\n", b[0], b[1], b[2]);
+      text += line;
+    }
+    f.ResetText(text + "M  END\n");
+  }
+  mol.ReadFromMDLMolFile(f);
+
+  TCTab expected(nullptr);
+  for (int i = 0; i < c.atoms; ++i) {
+    qen::CTElem e;
+    e.AtNum = 6;
+    e.AtWeight = 12;
+    expected.AddAtom(e);
+  }
+  std::array<std::uint8_t, 64> degree{};
+  std::array<std::uint64_t, 64> seen{};
+  for (auto [a, b, t] : c.bonds) {
+    if (a < 1 || a > c.atoms || b < 1 || b > c.atoms || a == b || t <= 0) continue;
+    if (t > 4) t = 1;
+    const bool known = seen[a] >> b & 1u;
+    if (!known && (degree[a] >= 10 || degree[b] >= 10)) continue;  // an eleventh partner is dropped
+    if (!known) ++degree[a], ++degree[b], seen[a] |= std::uint64_t{1} << b, seen[b] |= std::uint64_t{1} << a;
+    expected.EnterConn(a, b, t);
+  }
+  expected.MakeSymmetricConnections();
+  for (const TCTab* t : {&r.tab, &mol})
+    for (int i = 1; i <= c.atoms; ++i)
+      for (int j = 1; j <= qen::MaxConn; ++j) {
+        EXPECT_EQ(t->GetConnTo(i, j), expected.GetConnTo(i, j)) << "atom " << i << " slot " << j;
+        EXPECT_EQ(t->GetTypConn(i, j), expected.GetTypConn(i, j)) << "atom " << i << " slot " << j;
+      }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdf, BondOrders, testing::ValuesIn(kBondOrders), [](const auto& i) { return std::string(i.param.name); });
 
 TEST(Sdf, ExampleFile) {
   Reader r("");

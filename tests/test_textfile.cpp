@@ -88,6 +88,42 @@ TEST_P(LineEnds, ReadLnFromMemoryAndFileGivesTheLinesWithoutCR) {
   EXPECT_EQ(disk.ReadLn(), "");  // reading on at the end gives empty lines, no error
 }
 
+// The lines ReadLnView hands out, copied at once (each is valid only until the next read), with the line
+// number after each.
+std::vector<std::string> view_lines(TextFile& f, std::vector<long>* line_numbers = nullptr) {
+  std::vector<std::string> lines;
+  std::string_view line;
+  while (f.ReadLnView(line)) {
+    lines.emplace_back(line);
+    if (line_numbers) line_numbers->push_back(f.LineNo());
+  }
+  EXPECT_TRUE(f.Eof());
+  EXPECT_TRUE(line.empty());
+  return lines;
+}
+
+TEST_P(LineEnds, ReadLnViewGivesTheSameLinesAsReadLn) {
+  const auto& c = GetParam();
+  TextFile mem;
+  mem.ResetText(c.text);
+  std::vector<long> numbers, by_readln;
+  EXPECT_EQ(view_lines(mem, &numbers), c.lines);
+  TextFile copy;
+  copy.ResetText(c.text);
+  while (!copy.Eof()) {
+    copy.ReadLn();
+    by_readln.push_back(copy.LineNo());
+  }
+  EXPECT_EQ(numbers, by_readln);
+
+  TextFile disk;
+  disk.Reset(write_file(std::string("lineends_view_") + c.name + ".txt", c.text));
+  EXPECT_EQ(view_lines(disk), c.lines);
+  std::string_view line = "left over";
+  EXPECT_FALSE(disk.ReadLnView(line));  // at the end: false and nothing, as often as asked
+  EXPECT_TRUE(line.empty());
+}
+
 TEST_P(LineEnds, ReadCharSeesEveryLineEndAsOneNewline) {
   const auto& c = GetParam();
   TextFile f;
@@ -130,6 +166,27 @@ TEST(LineEndsAcrossBlocks, CRLFSplitByTheBlockEdgeIsOneLineEnd) {
   EXPECT_EQ(f.ReadChar(), '\n');
   EXPECT_EQ(f.ReadChar(), '$');
 
+  // The same through ReadLnView, whose line may not lie in a block that the LF after the CR overwrites.
+  f.Reset("crlf_block_edge.txt");
+  std::string_view line;
+  ASSERT_TRUE(f.ReadLnView(line));
+  EXPECT_EQ(line, first);
+  ASSERT_TRUE(f.ReadLnView(line));
+  EXPECT_EQ(line, "$$$$");
+  EXPECT_EQ(f.LineNo(), 3);
+
+  // A line that starts in one block and ends in the next, and a view after a partial read of its line.
+  const std::string across = std::string(65530, 'a') + "\n" + std::string(20, 'b') + "\nc d\n";
+  f.Reset(write_file("view_across_blocks.txt", across));
+  ASSERT_TRUE(f.ReadLnView(line));
+  EXPECT_EQ(line, std::string(65530, 'a'));
+  ASSERT_TRUE(f.ReadLnView(line));
+  EXPECT_EQ(line, std::string(20, 'b'));
+  EXPECT_EQ(f.ReadChar(), 'c');
+  ASSERT_TRUE(f.ReadLnView(line));
+  EXPECT_EQ(line, " d");
+  EXPECT_FALSE(f.ReadLnView(line));
+
   // The stream reader works in 256-byte blocks.
   qen::TMemoryStream s(std::string(255, 'y') + "\r\nz");
   bool end = false;
@@ -162,6 +219,10 @@ TEST(LineEndsAcrossBlocks, LargeMixedFileReadsLikeTheReferenceSplit) {
     got.push_back(line);
   }
   EXPECT_EQ(got, expected);
+  EXPECT_EQ(f.LineNo(), static_cast<long>(expected.size()) + 1);
+
+  f.Reset(name);
+  EXPECT_EQ(view_lines(f), expected);
   EXPECT_EQ(f.LineNo(), static_cast<long>(expected.size()) + 1);
 
   qen::TFileStream s(name, qen::TFileStream::fmOpenRead);
