@@ -30,11 +30,19 @@ constexpr int kC = 6, kN = 7, kO = 8, kS = 16, kCl = 17, kBr = 35, kI = 53;
 // those that require exactly two, NBonds otherwise (with packed lists the same set of partners).
 class GroupRules {
  public:
-  explicit GroupRules(const TCTab& t) : t_(t) {}
+  // The element and bond count of every atom are gathered once: the rules ask for them over and over, for
+  // atoms and for their partners. An index that names no atom (0, or above N) reads 0 for both, as the
+  // table's own getters give.
+  explicit GroupRules(const TCTab& t) : t_(t), n_(t.NAtoms()) {
+    for (int a = 1; a <= n_; ++a) {
+      z_[static_cast<std::size_t>(a)] = t.GetAtNum(a);
+      nb_[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(t.GetNBonds(a));
+    }
+  }
 
-  int n() const { return t_.NAtoms(); }
-  int z(int a) const { return t_.GetAtNum(a); }
-  int nb(int a) const { return t_.GetNBonds(a); }
+  int n() const { return n_; }
+  int z(int a) const { return static_cast<unsigned>(a) <= MaxAtoms ? z_[static_cast<std::size_t>(a)] : 0; }
+  int nb(int a) const { return static_cast<unsigned>(a) <= MaxAtoms ? nb_[static_cast<std::size_t>(a)] : 0; }
   int partner(int a, int slot) const { return t_.GetConnTo(a, slot); }
   int type(int a, int slot) const { return t_.GetTypConn(a, slot); }
 
@@ -153,6 +161,9 @@ class GroupRules {
 
  private:
   const TCTab& t_;
+  const int n_;
+  std::array<std::uint8_t, MaxAtoms + 1> z_{};
+  std::array<std::uint8_t, MaxAtoms + 1> nb_{};
 };
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "apps/qenchem/commands.h"
 #include "apps/qenchem/info_record.h"
+#include "apps/qenchem/read_ahead.h"
 #include "apps/qenchem/structure_input.h"
 #include "cstruct/QEN_cstruct.h"
 
@@ -289,9 +290,7 @@ void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 int run_info(const InfoOptions& opt) {
   StructureInput input(opt.file, opt.format);  // raises before anything is printed
   ProgressBar bar(input);
-  qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  ReadAhead records(input);  // parses the next records while this thread describes the ones before
   InfoRecord info;
   std::string out;
   int read = 0, failed = 0;
@@ -300,10 +299,10 @@ int run_info(const InfoOptions& opt) {
     append_string(out, opt.file);
     out += ",\n  \"records\": [";
   }
-  while (input.next(tab, props, rec)) {
+  while (ReadAhead::Slot* record = records.next()) {
     ++read;
-    if (!rec.ok) ++failed;
-    describe(tab, props, rec, info);
+    if (!record->rec.ok) ++failed;
+    describe(record->tab, record->props, record->rec, info);
     if (opt.json) {
       out += read == 1 ? "\n" : ",\n";
       write_json(info, out);
