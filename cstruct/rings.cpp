@@ -8,10 +8,17 @@
 // at all), and a branch is entered only while it can still close a ring of that size. The branches cut off
 // this way could only close longer rings, which never survive in the list, so the rings found and their order
 // are those of the unbounded walk, while a chain atom next to a cage no longer walks every path of the cage.
+//
+// A table holds at most 63 atoms, so a set of atoms fits one 64-bit word (bit a for atom a). The bond lists,
+// the path marks, the atoms of every ring found and the search fronts are such words: a breadth-first level
+// is a few ORs, and "does a ring of the list hold all atoms of this one" is one AND per ring. The ring set is
+// built from rings of the walk's own compact list, and only the rings that enter the caller's list are
+// written into it: the 6.5 KB ring lists are never cleared or copied whole.
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "cstruct/QEN_cstruct.h"
 
@@ -20,177 +27,205 @@ namespace qen {
 namespace {
 
 using Atoms = Array1<CTElem, MaxAtoms>;
-constexpr std::uint8_t kFar = 0xff;  // no path
+using AtomSet = std::uint64_t;  // bit a stands for atom a (1..63)
+
+constexpr AtomSet bit(int a) { return AtomSet{1} << a; }
 
 // The bond lists of a table read the way the ring walk reads them, gathered once per search: each atom's
 // partners in slot order up to the first free slot, without partners that name no atom of the table (an
-// index above N) or the atom itself; the same bonds seen from their other end; and which atoms lie on any
-// cycle at all (an atom joined to the rest only by bridges, such as a chain atom, lies in no ring).
+// index above N) or the atom itself; the same partners as a bit set, and which atoms list a given atom (the
+// bonds seen from their other end, which differ when a bond is listed at one end only).
 struct RingGraph {
   int n = 0;
-  std::array<std::uint8_t, MaxAtoms + 1> deg{};
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> out;  // entries 0..deg-1 are set
-  std::array<std::uint8_t, MaxAtoms + 1> in_deg{};
-  std::array<std::array<std::uint8_t, MaxAtoms>, MaxAtoms + 1> in;  // entries 0..in_deg-1 are set
-  std::array<bool, MaxAtoms + 1> on_cycle{};
+  std::array<std::uint8_t, MaxAtoms + 1> deg;  // entries 1..n are set
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> out;  // out[a][0..deg[a]-1] are set
+  std::array<AtomSet, MaxAtoms + 1> succ;  // entries 1..n: the partners of out[a]
+  std::array<AtomSet, MaxAtoms + 1> pred;  // entries 1..n: the atoms whose lists name a
 
   RingGraph(const Atoms& atoms, int count) : n(count) {
-    std::array<std::uint64_t, MaxAtoms + 1> joined{};  // bonds in either direction, as bit sets
-    for (int a = 1; a <= n; ++a)
+    for (int a = 1; a <= n; ++a) pred[a] = 0;
+    for (int a = 1; a <= n; ++a) {
+      int d = 0;
+      AtomSet s = 0;
       for (int j = 1; j <= MaxConn; ++j) {
         const int b = atoms[a].ConnTo[j];
         if (b == 0) break;
         if (b > n || b == a) continue;
-        out[a][deg[a]++] = static_cast<std::uint8_t>(b);
-        if (in_deg[b] == 0 || in[b][in_deg[b] - 1] != a) in[b][in_deg[b]++] = static_cast<std::uint8_t>(a);
-        joined[a] |= std::uint64_t{1} << b;
-        joined[b] |= std::uint64_t{1} << a;
+        out[a][d++] = static_cast<std::uint8_t>(b);
+        s |= bit(b);
+        pred[b] |= bit(a);
       }
-    find_cycle_atoms(joined);
+      deg[a] = static_cast<std::uint8_t>(d);
+      succ[a] = s;
+    }
   }
 
-  bool lists(int a, int b) const {
-    for (int k = 0; k < deg[a]; ++k)
-      if (out[a][k] == b) return true;
+  // The ring core: the atoms left when atoms with at most one bond (bonds taken both ways) are stripped off
+  // again and again. Every atom of a ring is in it, and the atoms stripped off hang in trees from a single
+  // atom of the core, so a simple path between two core atoms never leaves the core: breadth-first searches
+  // and the walk may stay inside it without changing a distance or a ring, and they no longer run down the
+  // chains. Atoms outside it lie in no ring and need no search of their own.
+  AtomSet ring_core() const {
+    std::array<std::uint8_t, MaxAtoms + 1> links;  // bonds to atoms still in the core
+    AtomSet core = 0, strip = 0;
+    for (int a = 1; a <= n; ++a) {
+      links[a] = static_cast<std::uint8_t>(std::popcount(succ[a] | pred[a]));
+      core |= bit(a);
+      if (links[a] <= 1) strip |= bit(a);
+    }
+    while (strip != 0) {
+      const int v = std::countr_zero(strip);
+      strip &= strip - 1;
+      core &= ~bit(v);
+      for (AtomSet rest = (succ[v] | pred[v]) & core; rest != 0; rest &= rest - 1) {
+        const int u = std::countr_zero(rest);
+        if (--links[u] == 1) strip |= bit(u);
+      }
+    }
+    return core;
+  }
+};
+
+// The rings one walk keeps, in the order it closed them: atoms in ring order with the unused tail zeroed (as
+// a fresh ring record has it), and the same atoms as a set. Only entries 0..count-1 are ever written or read,
+// so making the list costs nothing.
+struct WalkRings {
+  int count = 0;
+  std::array<std::uint8_t, MaxRings> size;
+  std::array<AtomSet, MaxRings> atoms;
+  std::array<std::array<std::uint8_t, 64>, MaxRings> at;
+
+  // Some ring of the list holds every atom of `ring`: for rings of equal size, the same ring.
+  bool holds(AtomSet ring) const {
+    for (int r = 0; r < count; ++r)
+      if ((ring & ~atoms[r]) == 0) return true;
     return false;
   }
 
- private:
-  // Tarjan's bridges over the bonds taken both ways: an atom lies on a cycle when one of its bonds is no bridge.
-  void find_cycle_atoms(const std::array<std::uint64_t, MaxAtoms + 1>& joined) {
-    std::array<std::uint8_t, MaxAtoms + 1> order{}, low{};
-    int timer = 0;
-    auto dfs = [&](auto& self, int u, int parent) -> void {
-      order[u] = low[u] = static_cast<std::uint8_t>(++timer);
-      for (std::uint64_t rest = joined[u]; rest != 0; rest &= rest - 1) {
-        const int v = std::countr_zero(rest);
-        if (v == parent) continue;
-        if (order[v] != 0) {
-          low[u] = std::min(low[u], order[v]);
-          if (order[v] < order[u]) on_cycle[u] = on_cycle[v] = true;  // a bond back up the tree
-        } else {
-          self(self, v, u);
-          low[u] = std::min(low[u], low[v]);
-          if (low[v] <= order[u]) on_cycle[u] = on_cycle[v] = true;  // no bridge
-        }
-      }
-    };
-    for (int a = 1; a <= n; ++a)
-      if (order[a] == 0) dfs(dfs, a, 0);
+  void write(int r, RingType& ring) const {
+    ring.RingSize = size[r];
+    ring.AtList.items = at[r];
   }
 };
 
 // Walk state of one search for the smallest rings through `start`.
 class ShortestRingWalk {
  public:
-  ShortestRingWalk(const RingGraph& g, int start, RingListType& out) : g_(g), start_(start), out_(out) {}
+  // `core` is the ring core of the graph (RingGraph::ring_core).
+  ShortestRingWalk(const RingGraph& g, AtomSet core, int start, WalkRings& out)
+      : g_(g), core_(core), start_(start), out_(out) {}
 
-  std::int32_t run() {
-    out_.NrOfRings = 0;
-    if (!g_.on_cycle[start_]) return 0;  // in no ring: the walk would close nothing
+  int run() {
+    out_.count = 0;
+    if ((core_ & bit(start_)) == 0) return 0;
     target_ = smallest_ring_size();
-    if (target_ == 0) return 0;
+    if (target_ == 0) return 0;  // in no ring: the walk would close nothing
     distances_to_start();
     visit(0, start_);
-    return out_.NrOfRings;
+    return out_.count;
   }
 
  private:
   // Size of the smallest ring through the start atom (0 when it lies in none). A ring leaves the start atom
   // to a partner a, runs without touching the start atom to an atom x that lists the start atom, and has at
-  // least three atoms. Bond lists are read one way, as the walk reads them.
+  // least three atoms. Bond lists are read one way, as the walk reads them. Level d of the breadth-first
+  // search from a holds the atoms d bonds away; the first level that meets an atom listing the start atom
+  // gives this partner's smallest ring, d + 2 atoms.
   int smallest_ring_size() const {
+    const AtomSet closing = g_.pred[start_] & core_;
     int best = 0;
     for (int i = 0; i < g_.deg[start_]; ++i) {
       const int a = g_.out[start_][i];
-      std::array<std::uint8_t, MaxAtoms + 1> dist;
-      dist.fill(kFar);
-      std::array<std::uint8_t, MaxAtoms> queue{};
-      int head = 0, tail = 0;
-      dist[a] = 0;
-      queue[tail++] = static_cast<std::uint8_t>(a);
-      while (head < tail) {
-        const int x = queue[head++];
-        if (best != 0 && dist[x] + 2 >= best) break;  // no smaller ring this way
-        if (dist[x] >= 1 && g_.lists(x, start_)) {
-          best = dist[x] + 2;
-          break;  // breadth-first: the nearest such atom gives this partner's smallest ring
+      if ((core_ & bit(a)) == 0) continue;  // a chain: no ring leaves the start atom this way
+      AtomSet seen = ~core_ | bit(start_) | bit(a), level = bit(a);
+      for (int d = 1; best == 0 || d + 2 < best; ++d) {  // a level that can no longer beat best is not built
+        AtomSet next = 0;
+        for (AtomSet rest = level; rest != 0; rest &= rest - 1) next |= g_.succ[std::countr_zero(rest)];
+        next &= ~seen;
+        if (next == 0) break;
+        if ((next & closing) != 0) {
+          best = d + 2;
+          break;
         }
-        for (int j = 0; j < g_.deg[x]; ++j) {
-          const int y = g_.out[x][j];
-          if (y == start_ || dist[y] != kFar) continue;
-          dist[y] = static_cast<std::uint8_t>(dist[x] + 1);
-          queue[tail++] = static_cast<std::uint8_t>(y);
-        }
+        seen |= next;
+        level = next;
       }
     }
     return best;
   }
 
-  // Number of bonds from each atom to the start atom, following bond lists in their own direction.
+  // within_[k]: the atoms at most k bonds from the start atom, following bond lists in their own direction.
+  // A walk of len atoms reaches at most target atoms (every branch it enters can still close a ring of the
+  // smallest size), so it asks only for k = target - len below target.
   void distances_to_start() {
-    to_start_.fill(kFar);
-    std::array<std::uint8_t, MaxAtoms> queue{};
-    int head = 0, tail = 0;
-    to_start_[start_] = 0;
-    queue[tail++] = static_cast<std::uint8_t>(start_);
-    while (head < tail) {
-      const int y = queue[head++];
-      for (int k = 0; k < g_.in_deg[y]; ++k) {
-        const int x = g_.in[y][k];
-        if (to_start_[x] != kFar) continue;
-        to_start_[x] = static_cast<std::uint8_t>(to_start_[y] + 1);
-        queue[tail++] = static_cast<std::uint8_t>(x);
-      }
+    AtomSet reached = bit(start_), level = reached;
+    within_[0] = reached;
+    for (int k = 1; k < target_; ++k) {
+      AtomSet next = 0;
+      for (AtomSet rest = level; rest != 0; rest &= rest - 1) next |= g_.pred[std::countr_zero(rest)];
+      level = next & core_ & ~reached;
+      reached |= level;
+      within_[k] = reached;
     }
   }
 
   void visit(int prev, int cur) {
     path_[++len_] = static_cast<std::uint8_t>(cur);
-    bool closes = false;
-    for (int i = 0; i < g_.deg[cur]; ++i) {  // the partners up to the first free slot, in slot order
-      const int b = g_.out[cur][i];
-      // A branch from a path of len atoms through b closes rings of at least len + (bonds from b back to the
-      // start) atoms; it is worth walking only while that can still be the smallest size.
-      if (b != prev && !on_path_[b] && len_ <= min_len_ && to_start_[b] != kFar && len_ + to_start_[b] <= target_) {
-        on_path_[cur] = true;
-        visit(cur, b);
+    // A branch from a path of len atoms through b closes rings of at least len + (bonds from b back to the
+    // start) atoms; it is worth walking only while that can still be the smallest size.
+    const int slack = target_ - len_;
+    const AtomSet worth = slack >= 0 ? within_[slack] & ~on_path_ & ~bit(prev) : 0;
+    // The ring closes at cur when cur lists the start atom and did not just come from it: a partner that is
+    // both the start and the predecessor (a ten-partner atom whose tenth slot leads back the way it came)
+    // closes no ring, since two atoms and one bond are no ring.
+    const bool closes = (g_.succ[cur] & bit(start_)) != 0 && start_ != prev;
+    if ((g_.succ[cur] & worth) != 0) {  // most atoms deep in the walk have no partner left to walk to
+      for (int i = 0; i < g_.deg[cur]; ++i) {  // the partners up to the first free slot, in slot order
+        const int b = g_.out[cur][i];
+        // The path marks a call adds are gone when it returns, so `worth` still tells which partners are free.
+        if ((worth & bit(b)) != 0 && len_ <= min_len_) {
+          on_path_ |= bit(cur);
+          visit(cur, b);
+        }
+        if (b == start_ && closes) break;  // later partners give only longer rings with the same path
       }
-      if (b == start_ && b != prev) {  // the ring closes here; later partners give only longer rings
-        closes = true;
-        break;
-      }
-      // A partner that is both the start and the predecessor (a ten-partner atom whose tenth slot leads back
-      // the way it came) closes no ring: two atoms and one bond are no ring.
     }
     if (closes) record(len_);
     --len_;
-    on_path_[cur] = false;
+    on_path_ &= ~bit(cur);
   }
 
   void record(int size) {
-    RingType ring;
-    ring.RingSize = static_cast<std::uint8_t>(size);
-    for (int i = 1; i <= size; ++i) ring.AtList[i] = path_[i];
+    AtomSet ring = 0;
+    for (int i = 1; i <= size; ++i) ring |= bit(path_[i]);
+    int slot;
     if (size < min_len_) {
-      out_.NrOfRings = 1;
-      out_.RList[1] = ring;
+      slot = 0;
+      out_.count = 1;
       min_len_ = size;
-    } else if (size == min_len_ && !RingInRingList(ring, out_)) {
-      // A full list keeps the rings it has; the caller sees MaxRings.
-      if (out_.NrOfRings < MaxRings) out_.RList[++out_.NrOfRings] = ring;
+    } else if (size == min_len_ && !out_.holds(ring)) {
+      if (out_.count == MaxRings) return;  // a full list keeps the rings it has; the caller sees MaxRings
+      slot = out_.count++;
+    } else {
+      return;
     }
+    out_.size[slot] = static_cast<std::uint8_t>(size);
+    out_.atoms[slot] = ring;
+    std::array<std::uint8_t, 64>& at = out_.at[slot];
+    std::memcpy(at.data(), &path_[1], static_cast<std::size_t>(size));
+    std::memset(at.data() + size, 0, at.size() - static_cast<std::size_t>(size));
   }
 
   const RingGraph& g_;
+  const AtomSet core_;
   const int start_;
-  RingListType& out_;
+  WalkRings& out_;
   int target_ = 0;
   int min_len_ = 64;
   int len_ = 0;
-  Array1<std::uint8_t, 64> path_{};
-  std::array<bool, MaxAtoms + 1> on_path_{};
-  std::array<std::uint8_t, MaxAtoms + 1> to_start_{};
+  std::array<std::uint8_t, 65> path_;  // path_[1..len_] are set
+  AtomSet on_path_ = 0;
+  std::array<AtomSet, MaxAtoms + 1> within_;  // entries 0..target_-1 are set
 };
 
 std::uint8_t ring_code(int size) {
@@ -220,31 +255,43 @@ bool RingInRingList(const RingType& Ring, const RingListType& RingList) {
 
 std::int32_t TCTab::FindShortestRings(std::uint16_t AtomIx, RingListType& RingList) {
   RingList.NrOfRings = 0;
-  std::int32_t found = 0;
   if (valid_atom(AtomIx)) {
     const RingGraph g(FAtomEntries, FNumValidAtoms);
-    found = ShortestRingWalk(g, AtomIx, RingList).run();
+    WalkRings found;
+    ShortestRingWalk(g, g.ring_core(), AtomIx, found).run();
+    for (int r = 0; r < found.count; ++r) found.write(r, RingList.RList[r + 1]);
+    RingList.NrOfRings = found.count;
   }
   // The walk keeps its path marks to itself; AtFlag is the search's scratch and is left 0, as documented.
   for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
-  return found;
+  return RingList.NrOfRings;
 }
 
 std::int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
   const RingGraph g(FAtomEntries, FNumValidAtoms);
-  std::array<bool, MaxAtoms + 1> done{};
-  RingListType scratch;
+  // Atoms with three or more bonds (every occupied slot counts) can lie in further rings and are searched from
+  // themselves; the others are done once a ring of the set holds them. Atoms on no cycle have no ring to give.
+  AtomSet few_bonds = 0;
+  for (int a = 1; a <= FNumValidAtoms; ++a)
+    if (GetNBonds(a) <= 2) few_bonds |= bit(a);
+  const AtomSet core = g.ring_core();
+  AtomSet done = ~core;
+  std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
+  WalkRings found;
   for (int a = 1; a <= FNumValidAtoms; ++a) {
-    if (done[a]) continue;
-    ShortestRingWalk(g, a, scratch).run();
-    for (int r = 1; r <= scratch.NrOfRings; ++r) {
-      const RingType& ring = scratch.RList[r];
-      if (RingInRingList(ring, RingList)) continue;
-      if (RingList.NrOfRings < MaxRings) RingList.RList[++RingList.NrOfRings] = ring;
-      // Atoms with three or more bonds can lie in further rings and are searched from themselves.
-      for (int i = 1; i <= ring.RingSize; ++i)
-        if (GetNBonds(ring.AtList[i]) <= 2) done[ring.AtList[i]] = true;
+    if ((done & bit(a)) != 0) continue;
+    ShortestRingWalk(g, core, a, found).run();
+    for (int r = 0; r < found.count; ++r) {
+      const AtomSet ring = found.atoms[r];
+      bool known = false;
+      for (int k = 0; k < RingList.NrOfRings && !known; ++k) known = (ring & ~kept[k]) == 0;
+      if (known) continue;
+      if (RingList.NrOfRings < MaxRings) {
+        kept[RingList.NrOfRings] = ring;
+        found.write(r, RingList.RList[++RingList.NrOfRings]);
+      }
+      done |= ring & few_bonds;
     }
   }
   for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
