@@ -121,7 +121,7 @@ class ShortestRingWalk {
     target_ = smallest_ring_size();
     if (target_ == 0) return 0;  // in no ring: the walk would close nothing
     distances_to_start();
-    visit(0, start_);
+    visit(start_);  // target is at least 3, so the start atom has slack 2 or more
     return out_.count;
   }
 
@@ -169,46 +169,47 @@ class ShortestRingWalk {
     }
   }
 
-  void visit(int prev, int cur) {
+  // Walks on from the path path_[1..len_] + cur. A branch from a path of len atoms through b closes rings of
+  // at least len + (bonds from b back to the start) atoms; it is worth walking only while that can still be
+  // the smallest size, so the walk never grows past target atoms, and since no ring through the start is
+  // smaller than target, a path closes only when it has exactly target atoms. Two consequences keep the
+  // walk short: an atom reached with atoms still to go never closes a ring itself, and an atom one bond
+  // before the last (slack 1) closes a ring through each partner it may still enter, because those are the
+  // partners that list the start atom; those rings are recorded here, in slot order, without a call each.
+  // A partner listed twice (in a broken list) is walked once: the second walk could only find the same rings.
+  void visit(int cur) {
     path_[++len_] = static_cast<std::uint8_t>(cur);
-    // A branch from a path of len atoms through b closes rings of at least len + (bonds from b back to the
-    // start) atoms; it is worth walking only while that can still be the smallest size.
-    const int slack = target_ - len_;
-    const AtomSet worth = slack >= 0 ? within_[slack] & ~on_path_ & ~bit(prev) : 0;
-    // The ring closes at cur when cur lists the start atom and did not just come from it: a partner that is
-    // both the start and the predecessor (a ten-partner atom whose tenth slot leads back the way it came)
-    // closes no ring, since two atoms and one bond are no ring.
-    const bool closes = (g_.succ[cur] & bit(start_)) != 0 && start_ != prev;
-    if ((g_.succ[cur] & worth) != 0) {  // most atoms deep in the walk have no partner left to walk to
-      for (int i = 0; i < g_.deg[cur]; ++i) {  // the partners up to the first free slot, in slot order
+    on_path_ |= bit(cur);
+    const int slack = target_ - len_;  // at least 1: see the caller
+    AtomSet next = g_.succ[cur] & within_[slack] & ~on_path_;
+    if (slack == 1) {
+      for (int i = 0; next != 0; ++i) {  // the partners in slot order
         const int b = g_.out[cur][i];
-        // The path marks a call adds are gone when it returns, so `worth` still tells which partners are free.
-        if ((worth & bit(b)) != 0 && len_ <= min_len_) {
-          on_path_ |= bit(cur);
-          visit(cur, b);
-        }
-        if (b == start_ && closes) break;  // later partners give only longer rings with the same path
+        if ((next & bit(b)) == 0) continue;
+        next &= ~bit(b);
+        path_[len_ + 1] = static_cast<std::uint8_t>(b);
+        record(len_ + 1, on_path_ | bit(b));
+      }
+    } else if (std::has_single_bit(next)) {  // the common case deep in the walk: one way on
+      visit(std::countr_zero(next));
+    } else {
+      for (int i = 0; next != 0; ++i) {  // the partners in slot order
+        const int b = g_.out[cur][i];
+        if ((next & bit(b)) == 0) continue;
+        next &= ~bit(b);
+        visit(b);
       }
     }
-    if (closes) record(len_);
     --len_;
     on_path_ &= ~bit(cur);
   }
 
-  void record(int size) {
-    AtomSet ring = 0;
-    for (int i = 1; i <= size; ++i) ring |= bit(path_[i]);
-    int slot;
-    if (size < min_len_) {
-      slot = 0;
-      out_.count = 1;
-      min_len_ = size;
-    } else if (size == min_len_ && !out_.holds(ring)) {
-      if (out_.count == MaxRings) return;  // a full list keeps the rings it has; the caller sees MaxRings
-      slot = out_.count++;
-    } else {
-      return;
-    }
+  // Keeps the ring path_[1..size] (atoms `ring`) unless the list holds it already. Every ring the walk
+  // closes has the smallest size, so the list only grows.
+  void record(int size, AtomSet ring) {
+    if (out_.holds(ring)) return;  // met before, the other way round
+    if (out_.count == MaxRings) return;  // a full list keeps the rings it has; the caller sees MaxRings
+    const int slot = out_.count++;
     out_.size[slot] = static_cast<std::uint8_t>(size);
     out_.atoms[slot] = ring;
     std::array<std::uint8_t, 64>& at = out_.at[slot];
@@ -221,7 +222,6 @@ class ShortestRingWalk {
   const int start_;
   WalkRings& out_;
   int target_ = 0;
-  int min_len_ = 64;
   int len_ = 0;
   std::array<std::uint8_t, 65> path_;  // path_[1..len_] are set
   AtomSet on_path_ = 0;
