@@ -42,21 +42,29 @@ struct RingGraph {
   std::array<AtomSet, MaxAtoms + 1> succ;  // entries 1..n: the partners of out[a]
   std::array<AtomSet, MaxAtoms + 1> pred;  // entries 1..n: the atoms whose lists name a
 
+  AtomSet few_bonds = 0;  // atoms with at most two occupied slots, wherever they are (GetNBonds <= 2)
+
   RingGraph(const Atoms& atoms, int count) : n(count) {
     for (int a = 1; a <= n; ++a) pred[a] = 0;
     for (int a = 1; a <= n; ++a) {
-      int d = 0;
+      int d = 0, occupied = 0;
+      bool listed = true;  // still before the first free slot
       AtomSet s = 0;
       for (int j = 1; j <= MaxConn; ++j) {
         const int b = atoms[a].ConnTo[j];
-        if (b == 0) break;
-        if (b > n || b == a) continue;
+        if (b == 0) {
+          listed = false;
+          continue;
+        }
+        ++occupied;
+        if (!listed || b > n || b == a) continue;
         out[a][d++] = static_cast<std::uint8_t>(b);
         s |= bit(b);
         pred[b] |= bit(a);
       }
       deg[a] = static_cast<std::uint8_t>(d);
       succ[a] = s;
+      if (occupied <= 2) few_bonds |= bit(a);
     }
   }
 
@@ -66,20 +74,19 @@ struct RingGraph {
   // and the walk may stay inside it without changing a distance or a ring, and they no longer run down the
   // chains. Atoms outside it lie in no ring and need no search of their own.
   AtomSet ring_core() const {
-    std::array<std::uint8_t, MaxAtoms + 1> links;  // bonds to atoms still in the core
-    AtomSet core = 0, strip = 0;
+    auto at_most_one = [](AtomSet atoms) { return (atoms & (atoms - 1)) == 0; };
+    AtomSet core = 0, strip = 0;  // strip: atoms of the core found to have at most one bond into it
     for (int a = 1; a <= n; ++a) {
-      links[a] = static_cast<std::uint8_t>(std::popcount(succ[a] | pred[a]));
       core |= bit(a);
-      if (links[a] <= 1) strip |= bit(a);
+      if (at_most_one(succ[a] | pred[a])) strip |= bit(a);
     }
     while (strip != 0) {
       const int v = std::countr_zero(strip);
       strip &= strip - 1;
       core &= ~bit(v);
-      for (AtomSet rest = (succ[v] | pred[v]) & core; rest != 0; rest &= rest - 1) {
+      for (AtomSet rest = (succ[v] | pred[v]) & core & ~strip; rest != 0; rest &= rest - 1) {
         const int u = std::countr_zero(rest);
-        if (--links[u] == 1) strip |= bit(u);
+        if (at_most_one((succ[u] | pred[u]) & core)) strip |= bit(u);
       }
     }
     return core;
@@ -271,10 +278,8 @@ std::int32_t TCTab::FindSSSR(RingListType& RingList) {
   RingList.NrOfRings = 0;
   const RingGraph g(FAtomEntries, FNumValidAtoms);
   // Atoms with three or more bonds (every occupied slot counts) can lie in further rings and are searched from
-  // themselves; the others are done once a ring of the set holds them. Atoms on no cycle have no ring to give.
-  AtomSet few_bonds = 0;
-  for (int a = 1; a <= FNumValidAtoms; ++a)
-    if (GetNBonds(a) <= 2) few_bonds |= bit(a);
+  // themselves; the others are done once a ring of the set holds them. Atoms outside the ring core have no
+  // ring to give.
   const AtomSet core = g.ring_core();
   AtomSet done = ~core;
   std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
@@ -291,7 +296,7 @@ std::int32_t TCTab::FindSSSR(RingListType& RingList) {
         kept[RingList.NrOfRings] = ring;
         found.write(r, RingList.RList[++RingList.NrOfRings]);
       }
-      done |= ring & few_bonds;
+      done |= ring & g.few_bonds;
     }
   }
   for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
