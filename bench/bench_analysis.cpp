@@ -37,6 +37,12 @@ const std::string& sdf_file() {
 template <typename Analyse>
 long time_over_records(benchmark::State& state, Analyse analyse) {
   long records = 0;
+  // Compilers may record this file's name relative to the build folder, so generating the file can fail when
+  // the program runs from elsewhere: say what to do instead of stopping on an uncaught read error.
+  if (!std::filesystem::exists(sdf_file())) {
+    state.SkipWithError("no SD file: set QEN_BENCH_SDF, or run from the build folder so that bench/gen_sdf.py is found");
+    return 0;
+  }
   for (auto _ : state) {
     records = 0;
     std::chrono::nanoseconds spent{0};
@@ -66,10 +72,10 @@ void BM_FindSSSR(benchmark::State& state) {
 
 void BM_Search(benchmark::State& state, const char* pattern_file) {
   qen::TCTab pattern(nullptr);
+  const auto pattern_path = kHere / "patterns" / pattern_file;
   qen::TextFile pf;
-  pf.Reset((kHere / "patterns" / pattern_file).string());
-  if (!pattern.ReadFromMDLMolFile(pf)) {
-    state.SkipWithError("cannot read the pattern");
+  if (!std::filesystem::exists(pattern_path) || (pf.Reset(pattern_path.string()), !pattern.ReadFromMDLMolFile(pf))) {
+    state.SkipWithError(("cannot read the pattern " + pattern_path.string() + " (run from the build folder)").c_str());
     return;
   }
   qen::TCTab::SetSubStrucTraceFile("");
