@@ -233,8 +233,12 @@ bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::arr
       Real v = (raw[i][d] - lo[d]) * s;
       if (!(v >= Real(0))) v = 0;             // not a number cannot arise from finite input; stay safe
       if (v > Real(32767)) v = Real(32767);   // rounding of the cap itself
-      // Halves to the even neighbour, as Round does; nearbyint does it in the default rounding mode.
-      out[i][d] = static_cast<float>(std::nearbyint(static_cast<double>(v)));
+      // Halves to the even neighbour, as Round does (and nearbyint in the default rounding mode): v lies in
+      // 0..32767, so adding 2^52 leaves no bits for a fraction and rounds v to a whole number; taking 2^52
+      // away again is exact. The sign is v's: -0 (an atom at -0 beside one at 0) stays -0.
+      constexpr double two52 = 4503599627370496.0;
+      const double x = static_cast<double>(v);
+      out[i][d] = static_cast<float>(std::copysign((x + two52) - two52, x));
     }
   return true;
 }
@@ -367,7 +371,14 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
   const std::int32_t z = atomic_number(symbol);
   atnum.push_back(static_cast<std::uint8_t>(z));
   // The documented mass rule: nominal weight plus the difference, modulo 256.
-  const std::int64_t w = ((IntAtWeight(z) + mass_diff % 256) % 256 + 256) % 256;
+  // Nominal weights by table: every atom of every record needs one.
+  static const std::array<std::int32_t, MaxAtomicNumber + 1> nominal = [] {
+    std::array<std::int32_t, MaxAtomicNumber + 1> t{};
+    for (std::int32_t e = 0; e <= MaxAtomicNumber; ++e) t[static_cast<std::size_t>(e)] = IntAtWeight(e);
+    return t;
+  }();
+  const std::int32_t iw = z >= 0 && z <= MaxAtomicNumber ? nominal[static_cast<std::size_t>(z)] : IntAtWeight(z);
+  const std::int64_t w = ((iw + mass_diff % 256) % 256 + 256) % 256;
   weight.push_back(static_cast<std::uint8_t>(w));
   const std::int64_t ch = (charge_code >= 1 && charge_code <= 7) ? 4 - charge_code : charge_code;
   if (ch < -128 || ch > 127) {
@@ -463,15 +474,16 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
     };
     std::array<Lists, MaxAtoms + 1> lists;
     std::array<std::uint64_t, MaxAtoms + 1> listed{};
+    std::uint8_t slot[MaxAtoms + 1][MaxAtoms + 1];  // slot of b in a's list, where listed[a] has bit b
     for (std::size_t i = 1; i <= n; ++i) lists[i].count = 0;
     const auto enter = [&](std::size_t a, std::size_t b, int t) {
       Lists& l = lists[a];
       if (listed[a] & (std::uint64_t{1} << b)) {
-        for (int k = 0; k < l.count; ++k)
-          if (l.to[k] == b) l.type[k] = static_cast<std::uint8_t>(t);
+        l.type[slot[a][b]] = static_cast<std::uint8_t>(t);
         return;
       }
       if (l.count == MaxConn) return;  // a full list takes no more (the reader's degree check keeps this away)
+      slot[a][b] = static_cast<std::uint8_t>(l.count);
       l.to[l.count] = static_cast<std::uint8_t>(b);
       l.type[l.count] = static_cast<std::uint8_t>(t);
       ++l.count;

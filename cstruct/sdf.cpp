@@ -14,7 +14,9 @@
 // around "$$$$" are allowed.
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "cstruct/QEN_cstruct.h"
@@ -115,6 +117,19 @@ class SdCursor {
 constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 const char* skip_blanks(const char* p, const char* end) {
+  // The column layout pads its fields with runs of blanks: passed over eight at a time.
+  if constexpr (std::endian::native == std::endian::little) {
+    while (end - p >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      const std::uint64_t other = w ^ 0x2020202020202020u;  // non-zero bytes: characters other than a blank
+      if (other != 0) {
+        p += std::countr_zero(other) / 8;
+        break;
+      }
+      p += 8;
+    }
+  }
   while (p < end && is_blank_char(*p)) ++p;
   return p;
 }
@@ -189,9 +204,12 @@ bool plain_atom_line(std::string_view line, PlainAtom& a) {
     p = skip_blanks(p, end);
     if (p == end || !plain_decimal(p, end, v)) return false;
   }
-  const std::size_t take = std::min<std::size_t>(3, static_cast<std::size_t>(end - p));
-  a.symbol = detail::trim_blanks(std::string_view(p, take));
-  p += take;
+  const char* s = p;
+  const char* s_end = p + std::min<std::ptrdiff_t>(3, end - p);
+  p = s_end;
+  while (s < s_end && *s == ' ') ++s;  // blanks (only blanks) around the symbol
+  while (s_end > s && s_end[-1] == ' ') --s_end;
+  a.symbol = std::string_view(s, static_cast<std::size_t>(s_end - s));
   p = skip_blanks(p, end);
   if (p == end || !plain_integer(p, end, a.mass_diff)) return false;
   p = skip_blanks(p, end);
@@ -236,12 +254,14 @@ bool read_atoms(SdCursor& in, CTabRecord& rec) {
       rec.fail(0, "the atom block ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atoms");
       return false;
     };
-    if (!in.peek() || detail::ends_block(in.line())) return short_block();
+    if (!in.peek()) return short_block();
+    // A line that starts with a plain number is no "M  ", data header or "$$$$" line.
     if (PlainAtom a; in.at_fresh_line() && plain_atom_line(in.line(), a)) {
       rec.add_atom(in.line_no(), a.xyz, 0, a.symbol, a.mass_diff, a.charge_code);
       in.skip_line();
       continue;
     }
+    if (detail::ends_block(in.line())) return short_block();
     std::array<double, 3> xyz{};
     for (std::size_t d = 0; d < 3; ++d) {
       const auto t = in.token();
@@ -269,13 +289,14 @@ bool read_bonds(SdCursor& in, CTabRecord& rec) {
       rec.fail(0, "the bond block ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bonds");
       return false;
     };
-    if (!in.peek() || detail::ends_block(in.line())) return short_block();
+    if (!in.peek()) return short_block();
     std::int64_t f[3];
     if (in.at_fresh_line() && plain_bond_line(in.line(), f)) {
       rec.add_bond(in.line_no(), f[0], f[1], f[2]);
       in.skip_line();
       continue;
     }
+    if (detail::ends_block(in.line())) return short_block();
     for (auto& v : f) {
       const auto t = in.token();
       if (!t) return short_block();
@@ -337,7 +358,10 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
 
   // Data items, always; the properties block ("M  CHG", "M  ISO") of an accepted record on the way.
   for (auto& p : Props) p.ID.clear();
-  std::vector<std::string> cas_items;
+  // CAS items of an accepted record, applied once it is stored; nearly always one, kept without allocating.
+  std::string first_cas;
+  std::vector<std::string> more_cas;
+  int cas_count = 0;
   bool in_properties = accepted;
   while (!record_ended && in.next_line(line)) {
     if (detail::is_record_end(line)) break;
@@ -351,7 +375,10 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
       std::string_view value;
       if (!in.next_line(value) || detail::is_record_end(value)) break;
       if (cas) {
-        if (accepted) cas_items.emplace_back(value);
+        if (accepted) {
+          if (cas_count++ == 0) first_cas = value;
+          else more_cas.emplace_back(value);
+        }
         continue;
       }
       const std::string_view v = detail::trim_space(value);
@@ -376,7 +403,8 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   if (accepted) {
     detail::commit_ctab(*this, rec);
     FStrucName = name;
-    for (const auto& c : cas_items) SetCASNr(c);
+    if (cas_count > 0) SetCASNr(first_cas);
+    for (const auto& c : more_cas) SetCASNr(c);
   }
   Changed();
   return rec.result;

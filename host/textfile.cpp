@@ -312,7 +312,7 @@ void TextFile::ReadLn(std::string& Line) {
 }
 
 bool TextFile::ReadLnView(std::string_view& Line) {
-  Impl& f = reading();
+  Impl& f = d && d->mode == Mode::Read ? *d : reading();  // the check inline: this runs for every line
   if (!f.has_data(FLineNo)) {
     Line = {};
     return false;

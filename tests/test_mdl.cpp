@@ -1,6 +1,8 @@
 // MDL molfiles and CTab blocks: line parsers, readers (file and stream), writers and round trips.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -160,12 +162,24 @@ const NormCase kNorm[] = {
     {"BeyondTenToTheTen", {{5e12, 0, 0}}, {{0, 0, 0}}},
     {"AllFarOut", {{2e10, -3e10, 0}, {2e10 + 3, -3e10, 0}}, {{0, 0, 0}, {800, 0, 0}}},
     {"ExtremeValues", {{-1e308, 0, 0}, {1e308, 0, 0}}, {{0, 0, 0}, {800, 0, 0}}},
+    {"HalvesToEven", {{0, 0, 0}, {800, 600, 0}, {2.5, 3.5, 0.5}, {1.5, 4.4999, 0}}, {{0, 0, 0}, {800, 600, 0}, {2, 4, 0}, {2, 4, 0}}},
 };
 class Normalise : public testing::TestWithParam<NormCase> {};
 TEST_P(Normalise, MatchesTheDocumentedScale) {
   EXPECT_EQ(qen::detail::normalise_coords(GetParam().raw), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Mdl, Normalise, testing::ValuesIn(kNorm), [](const auto& i) { return std::string(i.param.name); });
+
+// An atom at -0 beside one at +0 (the smallest value) lies at -0 from it, and stays there: files written from
+// the table show it as "-0.0000", as they always have.
+TEST(MdlNormalise, NegativeZeroKeepsItsSign) {
+  const auto out = qen::detail::normalise_coords({{0, 0, 0}, {-0.0, -0.0, -0.0}, {1, 0, 0}});
+  for (int d = 0; d < 3; ++d) {
+    EXPECT_TRUE(std::signbit(out[1][static_cast<std::size_t>(d)])) << d;
+    EXPECT_FALSE(std::signbit(out[0][static_cast<std::size_t>(d)])) << d;
+  }
+  EXPECT_EQ(out[2][0], 800.0f);
+}
 
 // ---- readers ----
 
