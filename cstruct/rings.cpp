@@ -31,7 +31,7 @@ using AtomSet = std::uint64_t;  // bit a stands for atom a (1..63)
 
 constexpr AtomSet bit(int a) { return AtomSet{1} << a; }
 
-// The bond lists of a table read the way the ring walk reads them, gathered once per search: each atom's
+// The bond lists of a table read the way the ring walk reads them, gathered once per call: each atom's
 // partners in slot order up to the first free slot, without partners that name no atom of the table (an
 // index above N) or the atom itself; the same partners as a bit set, and which atoms list a given atom (the
 // bonds seen from their other end, which differ when a bond is listed at one end only).
@@ -69,8 +69,8 @@ struct RingGraph {
   }
 
   // The ring core: the atoms left when atoms with at most one bond (bonds taken both ways) are stripped off
-  // again and again. Every atom of a ring is in it, and the atoms stripped off hang in trees from a single
-  // atom of the core, so a simple path between two core atoms never leaves the core: breadth-first searches
+  // again and again. Every atom of a ring is in it, and the atoms stripped off form trees that hang from a
+  // single atom of the core (or from none), so a simple path between two core atoms never leaves the core: breadth-first searches
   // and the walk may stay inside it without changing a distance or a ring, and they no longer run down the
   // chains. Atoms outside it lie in no ring and need no search of their own.
   AtomSet ring_core() const {
