@@ -69,10 +69,11 @@ void append_int(std::string& out, long long v) {
 // ---- for people: "record N: name", then one line per key ----
 
 // People read ten significant digits ("46.06952"); --json keeps every digit of the double.
+// (to_chars with a precision writes what printf's "%.10g" writes, without the locale and format parsing.)
 void append_readable(std::string& out, double v) {
-  char buf[32];
-  const int n = std::snprintf(buf, sizeof buf, "%.10g", v);
-  out.append(buf, static_cast<std::size_t>(std::clamp(n, 0, static_cast<int>(sizeof buf) - 1)));
+  char buf[64];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
+  out.append(buf, res.ptr);
 }
 
 // Starts the line of a key: the key in a column of 18, then its value.
