@@ -259,7 +259,9 @@ constexpr std::array<BondKind, 7> kBondKinds = {{{NSglBnd, 1, false},
 
 // The atom kinds that an atom of a given element can add to; every other kind needs another element (each
 // rule first asks for its element), so one pass over the atoms asks only these.
-constexpr std::array<FrgType, 8> kCarbonKinds = {COOH, COO, AnyCO, NCON, CN, CONR2, CHO, COX};
+// Every carbon kind but CN asks for an O= partner among the carbon's bonds, so a carbon without one (most
+// carbons) is asked about CN only.
+constexpr std::array<FrgType, 7> kCarbonylKinds = {COOH, COO, AnyCO, NCON, CONR2, CHO, COX};
 constexpr std::array<FrgType, 6> kNitrogenKinds = {NO2, NH2, NHR, NR2, NO, NNH2};
 constexpr std::array<FrgType, 3> kOxygenKinds = {AnyOH, PhOH, OCH3};
 constexpr std::array<FrgType, 2> kChlorineKinds = {XCnt, AroCl};
@@ -302,7 +304,10 @@ FrgCounts TCTab::FragmentCounts() const {
   for (int a = 1; a <= g.n(); ++a) {
     counts[NBranch] += atom_contribution(g, NBranch, a);
     switch (g.z(a)) {
-      case kC: add_atom(g, kCarbonKinds, a, counts); break;
+      case kC:
+        if (g.has_o_double(a, g.nb(a))) add_atom(g, kCarbonylKinds, a, counts);
+        counts[CN] += atom_contribution(g, CN, a);
+        break;
       case kN: add_atom(g, kNitrogenKinds, a, counts); break;
       case kO: add_atom(g, kOxygenKinds, a, counts); break;
       case kCl: add_atom(g, kChlorineKinds, a, counts); break;

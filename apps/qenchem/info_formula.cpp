@@ -24,7 +24,12 @@ void compact_formula(const qen::TFormulaRec& f, std::string& text) {
 void describe_formula(const qen::TCTab& tab, InfoRecord& out) {
   qen::TFormulaRec f;
   out.formula_ok = tab.CalcMolecularFormula(f);
-  out.hydrogens = tab.CalcMissingH();
+  // A formula that fits holds every hydrogen, implicit and explicit, in its one hydrogen entry, so that entry
+  // spares a second count; without the entry the count is taken (it may be 0 or, for odd drawings, below).
+  out.hydrogens = 0;
+  for (int k = 1; out.formula_ok && k <= f.FLeng; ++k)
+    if (f.AtNum[k] == 1) out.hydrogens = f.AtCnt[k];
+  if (out.hydrogens == 0) out.hydrogens = tab.CalcMissingH();
   out.formula_entries.clear();
   out.formula.clear();
   double exact = 0.0;
