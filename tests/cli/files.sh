@@ -46,6 +46,22 @@ check_json '"more than 63 atoms" in d["records"][0]["error"] and d["records"][0]
 check_json '"query bond read as single" in d["records"][1]["error"] and d["records"][1]["bonds"] == 1'
 check_json '"not a number" in d["records"][2]["error"] and d["records"][3]["name"] == "ethanol"'
 
+# Records whose text JSON must escape or replace, a name given twice, a formula the record cannot hold, an
+# empty record and an unreadable coordinate: the document stays one valid JSON document, and the text form
+# says the same.
+odd="$src/tests/data/odd-records.sdf"
+expect_ok info "$odd" --json
+check_json 'd["read"] == 10 and d["failed"] == 4 and d["records"][0]["name"] == "quote \" back\\ tab\there"'
+check_json 'd["records"][0]["props"] == {"MELTP": 13.0, "BOILP": 300.0} and d["records"][0]["cas"] == "64-17-5"'
+check_json 'd["records"][1]["name"] == "latin1 caf\ufffd utf8 \ufffd" and d["records"][9]["name"] == "utf8 \u00e9\u20ac name"'
+check_json 'd["records"][3]["formula"] == "" and d["records"][3]["formula_entries"] == [] and "formula_error" in d["records"][3]'
+check_json 'd["records"][8]["ring_sizes"] == [4, 4, 4, 4, 4, 4] and d["records"][8]["props"] == {"ACCOF": 100000.0}'
+check_json '[r["groups"]["PhOH"] for r in d["records"][:2]] == [1, 0] and d["records"][1]["groups"]["NO2"] == 1'
+expect_ok info "$odd"
+grep -q '^  props             MELTP=13  BOILP=300$' "$work/out" || fail "info text: props: $(head -20 "$work/out")"
+grep -q '^  formula_error     the formula needs' "$work/out" || fail "info text: no formula_error line"
+grep -q 'odd-records.sdf: 10 records (sdf), 4 failed$' "$work/out" || fail "info text: summary: $(tail -1 "$work/out")"
+
 # CONTAB and CTABG: several blocks in one file.
 cat >"$work/two.contab" <<'BLOCKS'
 first block: /CONTAB 5 2
