@@ -288,11 +288,24 @@ void write_json(const InfoRecord& r, std::string& out) {
 
 void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
+// A record's description and its text, made on whichever thread has time (see ReadAhead).
+struct Described {
+  InfoRecord info;
+  std::string text;
+};
+
 int run_info(const InfoOptions& opt) {
   StructureInput input(opt.file, opt.format);  // raises before anything is printed
   ProgressBar bar(input);
-  ReadAhead records(input);  // parses the next records while this thread describes the ones before
-  InfoRecord info;
+  const bool as_json = opt.json;
+  ReadAhead<Described> records(input, [as_json](ReadAhead<Described>::Slot& s) {
+    describe(s.tab, s.props, s.rec, s.result.info);
+    s.result.text.clear();
+    if (as_json)
+      write_json(s.result.info, s.result.text);
+    else
+      write_readable(s.result.info, s.result.text);
+  });
   std::string out;
   int read = 0, failed = 0;
   if (opt.json) {
@@ -300,16 +313,11 @@ int run_info(const InfoOptions& opt) {
     append_string(out, opt.file);
     out += ",\n  \"records\": [";
   }
-  while (ReadAhead::Slot* record = records.next()) {
+  while (const auto* record = records.next()) {
     ++read;
     if (!record->rec.ok) ++failed;
-    describe(record->tab, record->props, record->rec, info);
-    if (opt.json) {
-      out += read == 1 ? "\n" : ",\n";
-      write_json(info, out);
-    } else {
-      write_readable(info, out);
-    }
+    if (opt.json) out += read == 1 ? "\n" : ",\n";
+    out += record->result.text;
     if (out.size() >= (1u << 16)) {
       put(out);
       out.clear();
