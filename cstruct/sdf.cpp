@@ -159,7 +159,8 @@ bool plain_decimal(const char*& p, const char* end, double& value) {
     }
   }
   if (digits == 0) return false;
-  const double v = static_cast<double>(mantissa) / kPow10[decimals];
+  // Zero needs no division (the z of every atom of a flat structure): 0 over any power of ten is 0.
+  const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / kPow10[decimals];
   value = negative ? -v : v;
   p = q;
   return true;
