@@ -197,7 +197,8 @@ class ShortestRingWalk {
         path_[len_ + 1] = static_cast<std::uint8_t>(b);
         record(len_ + 1, on_path_ | bit(b));
       }
-    } else if (std::has_single_bit(next)) {  // the common case deep in the walk: one way on
+    } else if (next != 0 && (next & (next - 1)) == 0) {  // one way on, the common case deep in the walk
+      // (has_single_bit, written out: without POPCNT it becomes a library call)
       visit(std::countr_zero(next));
     } else {
       for (int i = 0; next != 0; ++i) {  // the partners in slot order
