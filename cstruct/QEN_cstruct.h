@@ -184,6 +184,8 @@ class TCTab : public TComponent {
   std::int32_t CalcMissingH() const;
   bool CalcMolecularFormula(TFormulaRec& BForm) const;
   double CalcChemMolWeight() const;
+  //! The same weight for the hydrogen count CalcMissingH gives, when the caller has it already.
+  double CalcChemMolWeight(std::int32_t MissingH) const;
 
   // ---- rings (rings.cpp) ----
   std::int32_t FindShortestRings(std::uint16_t AtomIx, RingListType& RingList);

@@ -134,8 +134,10 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
   return true;
 }
 
-double TCTab::CalcChemMolWeight() const {
-  double w = CalcMissingH() * ChemAtWeight(kHydrogen);
+double TCTab::CalcChemMolWeight() const { return CalcChemMolWeight(CalcMissingH()); }
+
+double TCTab::CalcChemMolWeight(std::int32_t MissingH) const {
+  double w = MissingH * ChemAtWeight(kHydrogen);
   for (int i = 1; i <= FNumValidAtoms; ++i) {
     const std::uint8_t z = FAtomEntries[i].AtNum;
     if (z != kHydrogen) w = w + ChemAtWeight(z);

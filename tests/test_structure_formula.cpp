@@ -160,6 +160,9 @@ TEST(StructureFormula, EthanolInOrderWithWeight) {
   ASSERT_TRUE(t.CalcMolecularFormula(f));
   EXPECT_EQ(entries(f), "(6,12,2)(1,1,6)(8,16,1)");
   EXPECT_EQ(t.CalcChemMolWeight(), 6 * 1.00797 + 15.9994 + 12.01115 + 12.01115);
+  // A caller that has the hydrogen count already gets the same weight from it, to the last bit.
+  EXPECT_EQ(t.CalcChemMolWeight(t.CalcMissingH()), t.CalcChemMolWeight());
+  EXPECT_EQ(t.CalcChemMolWeight(0), 15.9994 + 12.01115 + 12.01115);
 }
 
 TEST(StructureFormula, OrderTableThenOtherElementsByFirstAtom) {

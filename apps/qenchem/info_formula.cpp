@@ -47,7 +47,7 @@ void describe_formula(const qen::TCTab& tab, InfoRecord& out) {
     for (int i = 1; i <= tab.NAtoms(); ++i)
       if (tab.GetAtNum(i) != 1) exact = exact + qen::ExactAtWeight(tab.GetAtNum(i));
   }
-  out.weight = tab.CalcChemMolWeight();
+  out.weight = tab.CalcChemMolWeight(out.hydrogens);
   out.exact_mass = exact;
 }
 
