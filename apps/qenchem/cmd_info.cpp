@@ -1,6 +1,7 @@
 // qenchem info: what each record of a structure file holds.
 //
-// Records are read, described and forgotten one at a time, so memory does not grow with the file. With --json
+// Records are read (on a thread of their own, a few batches ahead), described, written and forgotten, so memory
+// does not grow with the file. With --json
 // the document is written as it grows (records one by one inside the "records" array): one JSON document,
 // never held whole in memory, for SD files of any number of records.
 #include <algorithm>
@@ -210,6 +211,21 @@ void member(std::string& out, std::string_view k, bool first = false) {
   out += "\": ";
 }
 
+// A JSON array of integers, one per line at `item` depth, its closing bracket at `close` depth; "[]" when empty.
+template <typename Ints>
+void append_ints(std::string& out, const Ints& values, std::string_view item, std::string_view close) {
+  out += '[';
+  bool first = true;
+  for (const int v : values) {
+    if (!first) out += ',';
+    first = false;
+    out += item;
+    append_int(out, v);
+  }
+  if (!first) out += close;
+  out += ']';
+}
+
 void write_json(const InfoRecord& r, std::string& out) {
   out += "    {";
   member(out, "index", true);
@@ -241,14 +257,7 @@ void write_json(const InfoRecord& r, std::string& out) {
   for (std::size_t k = 0; k < r.formula_entries.size(); ++k) {
     if (k > 0) out += ',';
     out += kNested;
-    out += '[';
-    for (std::size_t i = 0; i < 3; ++i) {
-      if (i > 0) out += ',';
-      out += kNested2;
-      append_int(out, r.formula_entries[k][i]);
-    }
-    out += kNested;
-    out += ']';
+    append_ints(out, r.formula_entries[k], kNested2, kNested);
   }
   if (!r.formula_entries.empty()) out += kMember;
   out += ']';
@@ -265,14 +274,7 @@ void write_json(const InfoRecord& r, std::string& out) {
   member(out, "rings");
   append_int(out, r.rings);
   member(out, "ring_sizes");
-  out += '[';
-  for (std::size_t k = 0; k < r.ring_sizes.size(); ++k) {
-    if (k > 0) out += ',';
-    out += kNested;
-    append_int(out, r.ring_sizes[k]);
-  }
-  if (!r.ring_sizes.empty()) out += kMember;
-  out += ']';
+  append_ints(out, r.ring_sizes, kNested, kMember);
   member(out, "rings_in_molecule");
   append_int(out, r.rings_in_molecule);
   member(out, "groups");
