@@ -1,9 +1,8 @@
 // qenchem info: what each record of a structure file holds.
 //
 // Records are read (on a thread of their own, a few batches ahead), described, written and forgotten, so memory
-// does not grow with the file. With --json
-// the document is written as it grows (records one by one inside the "records" array): one JSON document,
-// never held whole in memory, for SD files of any number of records.
+// does not grow with the file. With --json the document is written as it grows (records one by one inside the
+// "records" array): one JSON document, never held whole in memory, for SD files of any number of records.
 #include <algorithm>
 #include <array>
 #include <charconv>
