@@ -35,6 +35,39 @@ enum class RealField : std::uint8_t { ok, blank, not_a_number, not_finite };
 //! not start with a number, or whose number is infinite or not a number, reads 0 and says so.
 double lenient_real(std::string_view field, RealField& outcome);
 
+//! The common field "-12.3456" at the start of t (optional minus, 1 to 15 digits, at most one point, no
+//! exponent), converted exactly as the general conversion would; used is the length read. False for anything
+//! else, which then takes the general way. The digits and the power of ten are both exact doubles, so their
+//! quotient is the correctly rounded value, the same that from_chars gives. Inline: it is the inner loop of
+//! every reader.
+inline constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+inline bool simple_decimal(std::string_view t, double& value, std::size_t& used) {
+  std::size_t i = 0;
+  const bool negative = i < t.size() && t[i] == '-';
+  if (negative) ++i;
+  std::uint64_t mantissa = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; i < t.size(); ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (++digits > 15) return false;
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0 || (i < t.size() && (t[i] == 'e' || t[i] == 'E'))) return false;
+  // Zero needs no division (the z of every atom of a flat structure): 0 over any power of ten is 0.
+  const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / kPow10[decimals];
+  value = negative ? -v : v;
+  used = i;
+  return true;
+}
+
 //! A whole free-format token as a real number ("12.5", "-3e2"): ok, not_a_number (also for "inf", "nan"
 //! and trailing text), or not_finite for a number too large for a double; value is 0 unless ok.
 RealField token_real(std::string_view token, double& value);

@@ -56,37 +56,6 @@ std::string_view without_plus(std::string_view t) {
   return t;
 }
 
-constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
-// The common case of a structure file, "-12.3456": at most 15 digits and no exponent. The digits and the power
-// of ten are both exact doubles, so their quotient is the correctly rounded value, the same that from_chars
-// gives. Anything else returns false and goes the general way.
-bool simple_decimal(std::string_view t, double& value, std::size_t& used) {
-  std::size_t i = 0;
-  const bool negative = i < t.size() && t[i] == '-';
-  if (negative) ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (++digits > 15) return false;
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0 || (i < t.size() && (t[i] == 'e' || t[i] == 'E'))) return false;
-  const double v = static_cast<double>(mantissa) / kPow10[decimals];
-  value = negative ? -v : v;
-  used = i;
-  return true;
-}
-
 // Reads the longest real number at the start of t (after a dropped plus sign).
 RealField real_prefix(std::string_view t, double& value, std::size_t& used) {
   value = 0;

@@ -114,8 +114,6 @@ class SdCursor {
 // makes these return false with nothing consumed, and the general field-by-field reading takes over, so
 // both ways give the same atoms, bonds, failures and exceptions.
 
-constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-
 const char* skip_blanks(const char* p, const char* end) {
   // The column layout pads its fields with runs of blanks: passed over eight at a time.
   if constexpr (std::endian::native == std::endian::little) {
@@ -134,35 +132,12 @@ const char* skip_blanks(const char* p, const char* end) {
   return p;
 }
 
-// A field "-12.3456" (optional minus, 1 to 15 digits, at most one point) ending at a blank, a tab or the line
-// end. The digits and the power of ten are exact doubles, so their quotient is the correctly rounded value:
-// the one the general conversion gives for the same field.
+// A field "-12.3456" (the shared exact decimal) ending at a blank, a tab or the line end.
 bool plain_decimal(const char*& p, const char* end, double& value) {
-  const char* q = p;
-  const bool negative = q < end && *q == '-';
-  if (negative) ++q;
-  std::uint64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; q < end; ++q) {
-    const char c = *q;
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (++digits > 15) return false;
-      decimals += point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else if (is_blank_char(c)) {
-      break;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0) return false;
-  // Zero needs no division (the z of every atom of a flat structure): 0 over any power of ten is 0.
-  const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / kPow10[decimals];
-  value = negative ? -v : v;
-  p = q;
+  std::size_t used = 0;
+  if (!detail::simple_decimal(std::string_view(p, static_cast<std::size_t>(end - p)), value, used)) return false;
+  if (p + used != end && !is_blank_char(p[used])) return false;
+  p += used;
   return true;
 }
 
