@@ -21,8 +21,10 @@ using TIntArray = std::vector<std::int32_t>;    //!< dynamic, 0-based
 
 //! Colour schemes of the structure display.
 enum TColorScheme : std::uint8_t { csBlackWhite, csColored, csUserDefined };
-//! Frame styles of the structure display.
-enum TFrameStyle : std::uint8_t { fsNone, fsSingle, fsRaised, fsLowered };
+//! Frame styles of the structure display, named by their look: none, a single grey line round the control, a
+//! sunken or raised bevel, a raised ridge (bump) or a groove (etched), and a grey line one pixel in from the
+//! right and bottom edges (fsOutline; every ordinal above it looks the same).
+enum TFrameStyle : std::uint8_t { fsNone, fsSingle, fsLowered, fsRaised, fsBump, fsEtched, fsOutline };
 
 //! Larger than any distance the package computes; the start value of nearest-atom searches.
 inline constexpr double uc_MaxDouble = std::numeric_limits<double>::max();
