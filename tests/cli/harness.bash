@@ -38,17 +38,49 @@ expect_error() {
   [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last: stderr is not one line: $(cat "$work/err")"
 }
 
-# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true.
+# check_json PYTHON_EXPR: stdout is one JSON document `d` for which the expression is true. The checks are
+# gathered and run together by `finish`, in one Python process: starting Python per check cost most of the
+# scripts' time.
+checks=0
+mkdir -p "$work/checks"
 check_json() {
-  python3 -c '
+  checks=$((checks + 1))
+  cp "$work/out" "$work/checks/$checks.json"
+  printf '%s' "$1" >"$work/checks/$checks.expr"
+  printf '%s' "$last" >"$work/checks/$checks.cmd"
+}
+
+# Runs the gathered JSON checks; prints one FAIL line per failed check and exits with the number failed.
+run_json_checks() {
+  [ "$checks" -eq 0 ] && return 0
+  local python=python3
+  [ -x /usr/bin/python3 ] && python=/usr/bin/python3
+  "$python" - "$work/checks" "$checks" <<'PY'
 import json, sys
-d = json.loads(open(sys.argv[1]).read())   # one document, nothing after it
-sys.exit(0 if eval(sys.argv[2]) else 1)
-' "$work/out" "$1" || fail "$last: JSON check failed: $1; output: $(head -c 600 "$work/out")"
+folder, count = sys.argv[1], int(sys.argv[2])
+failed = 0
+for n in range(1, count + 1):
+    base = f"{folder}/{n}"
+    text = open(base + ".json", encoding="utf-8", errors="surrogateescape").read()
+    expr = open(base + ".expr").read()
+    cmd = open(base + ".cmd", errors="replace").read()
+    try:
+        d = json.loads(text)  # one document, nothing after it
+        ok = bool(eval(expr))
+    except Exception as e:
+        ok = False
+        expr += f" ({type(e).__name__}: {e})"
+    if not ok:
+        failed += 1
+        print(f"FAIL: {cmd}: JSON check failed: {expr}; output: {text[:600]}", file=sys.stderr)
+sys.exit(min(failed, 100))
+PY
 }
 
 # finish NAME: the script's verdict.
 finish() {
+  run_json_checks
+  failures=$((failures + $?))
   if [ "$failures" -ne 0 ]; then
     echo "$1: $failures check(s) failed" >&2
     exit 1
