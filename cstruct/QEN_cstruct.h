@@ -106,6 +106,18 @@ bool RingInRingList(const RingType& Ring, const RingListType& RingList);
 //! Readable text of a fragment code ("C2O1O1C"); "ERROR" for a negative code.
 std::string FragmentStr(std::int32_t Code);
 
+//! Aromatic bonds and atoms of a table, as PerceiveAromaticity finds them (a plain record, copied by value).
+//! Kept apart from the table: perception never changes a stored bond type, so hydrogens, formula and weight
+//! read as before. Bit b of AroConn[a] (and of AroConn[b] for a) set: the bond a-b is aromatic.
+struct AromaticityType {
+  std::int32_t NrAroRings = 0;         //!< rings of the ring set whose bonds are all aromatic
+  std::uint64_t AroAtoms = 0;          //!< bit a set: atom a has an aromatic bond
+  Array1<std::uint64_t, MaxAtoms> AroConn;  //!< per atom, its aromatic bond partners as a bit set
+  bool IsAromaticBond(std::int32_t At1, std::int32_t At2) const {
+    return At1 >= 1 && At1 <= MaxAtoms && At2 >= 1 && At2 <= MaxAtoms && (AroConn[At1] >> At2 & 1u) != 0;
+  }
+};
+
 class TCTab : public TComponent {
  public:
   explicit TCTab(TComponent* AOwner);
@@ -218,6 +230,45 @@ class TCTab : public TComponent {
   //! gives the lines back to the file.
   static void SetSubStrucTraceHandler(std::function<void(const std::string& Line)> Handler);
 
+  // ---- aromaticity (aromaticity.cpp) ----
+  // Aromatic rings are perceived from the ring set (FindSSSR) and its fused systems by the Hueckel rule: a ring,
+  // or a set of fused rings taken together, is aromatic when every atom of it can take part in one pi system
+  // and the system holds 4n + 2 pi electrons. Each ring atom gives:
+  //   1  an atom with one double bond that lies in a ring (C, N, P, As, O+, S+ ...; pyridine N, pyridinium N+),
+  //      or with one exocyclic double bond to an atom that does not pull electrons harder (C=CH2);
+  //   0  an atom with one exocyclic double bond to a more electronegative atom (C=O, C=N, C=S, S=O: the
+  //      partner takes the electrons), a carbocation with single bonds only (tropylium), neutral boron with
+  //      single bonds only (an empty p orbital);
+  //   2  neutral N, P or As with single bonds only and at most three of them (pyrrole NH and N-R), neutral O,
+  //      S, Se or Te with two single bonds (furan, thiophene), a carbanion or any anion with single bonds
+  //      only (cyclopentadienyl anion, tetrazolide N-);
+  //   no pi orbital (the ring cannot be aromatic): a neutral carbon with single bonds only (sp3: cyclohexadiene,
+  //      1,3-cyclopentadiene), a triple bond, two or more double bonds, saturated N+ and every other element.
+  // "More electronegative" is the rough order: more outer electrons, or as many and a smaller atomic number.
+  // Bonds drawn as aromatic (type 4) are aromatic as drawn; for counting, their atoms give 1 (C, N with two
+  // bonds, O+ and S+) or 2 (N with three bonds, neutral O, S, Se, Te).
+  // A ring aromatic on its own makes its bonds aromatic. Then the rings whose atoms all give 0, 1 or 2 are
+  // grouped into fused systems (rings sharing two or more atoms), and every connected set of two or more rings
+  // of a system is tested as one pi system over the atoms of its rings: when it obeys the rule, all bonds of
+  // its rings are aromatic. This finds azulene (5 + 7 electrons apart, 10 together), and the rings of indole
+  // and purine in either Kekule form. A system of more than 12 such rings is tested in sets of up to three.
+  // Compared with RDKit's documented model: the same 4n + 2 rule over rings and fused ring systems and the
+  // same electron counts (exocyclic bonds to electronegative atoms steal the electron, so 2-pyridone is
+  // aromatic and benzoquinone is not); in a fused set that is aromatic only together, RDKit leaves the bond
+  // shared by two of its rings non-aromatic (azulene's middle bond), while here every bond of those rings is
+  // aromatic, so each such ring counts as an aromatic ring; rings are those of this library's ring set.
+  //! Aromatic bonds of the table over the rings of RingList (as FindSSSR gives it); returns NrAroRings.
+  std::int32_t PerceiveAromaticity(const RingListType& RingList, AromaticityType& Aromaticity) const;
+  //! The same over the table's own ring set (found without touching AtFlag).
+  std::int32_t PerceiveAromaticity(AromaticityType& Aromaticity) const;
+  //! SearchSubStruc with bond types compared, where every aromatic bond (perceived in both tables) has the
+  //! type aromatic whatever its Kekule form: an aromatic bond of the pattern matches only an aromatic bond,
+  //! and every other bond only a non-aromatic bond of its own stored type.
+  bool SearchSubStrucAromatic(const TCTab& CTabSmall, AtFlagType& MatchedAtoms) const;
+  //! The same with the pattern's aromaticity perceived once by the caller (one pattern, many tables).
+  bool SearchSubStrucAromatic(const TCTab& CTabSmall, const AromaticityType& SmallAromaticity,
+                              AtFlagType& MatchedAtoms) const;
+
   // ---- MDL molfiles and CTab blocks (mdl.cpp) ----
   bool ReadFromMDLCTabFile(TextFile& InFile);
   bool ReadFromMDLCTabStream(TStream& InStream);
@@ -262,6 +313,7 @@ class TCTab : public TComponent {
  private:
   static bool valid_slot(std::int32_t i) { return i >= 1 && i <= MaxAtoms; }
   bool valid_atom(std::int32_t i) const { return i >= 1 && i <= FNumValidAtoms; }
+  std::int32_t ring_set(RingListType& RingList) const;  //!< FindSSSR without its AtFlag scratch
 
   TNotifyEvent FOnChange;
   std::int32_t FNumValidAtoms = 0;

@@ -276,6 +276,12 @@ std::int32_t TCTab::FindShortestRings(std::uint16_t AtomIx, RingListType& RingLi
 }
 
 std::int32_t TCTab::FindSSSR(RingListType& RingList) {
+  ring_set(RingList);
+  for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
+  return RingList.NrOfRings;
+}
+
+std::int32_t TCTab::ring_set(RingListType& RingList) const {
   RingList.NrOfRings = 0;
   const RingGraph g(FAtomEntries, FNumValidAtoms);
   // Atoms with three or more bonds (every occupied slot counts) can lie in further rings and are searched from
@@ -300,7 +306,6 @@ std::int32_t TCTab::FindSSSR(RingListType& RingList) {
       done |= ring & g.few_bonds;
     }
   }
-  for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
   return RingList.NrOfRings;
 }
 

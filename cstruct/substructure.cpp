@@ -74,6 +74,13 @@ struct MatchGraph {
     }
   }
 
+  // Gives every aromatic bond the type aromatic (4), whatever type its Kekule form stores.
+  void type_aromatic(const AromaticityType& arom) {
+    for (int a = 1; a <= n; ++a)
+      for (int j = 0; j < deg[a]; ++j)
+        if (arom.IsAromaticBond(a, nbr[a][j])) type[a][j] = 4;
+  }
+
   bool lists(int a, int b) const {
     for (int j = 0; j < deg[a]; ++j)
       if (nbr[a][j] == b) return true;
@@ -378,6 +385,31 @@ bool TCTab::SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, boo
     return true;
   }
   return SubstructureWalk(pattern, target, CompareBonds, MatchedAtoms).search();
+}
+
+bool TCTab::SearchSubStrucAromatic(const TCTab& CTabSmall, AtFlagType& MatchedAtoms) const {
+  AromaticityType small;
+  CTabSmall.PerceiveAromaticity(small);
+  return SearchSubStrucAromatic(CTabSmall, small, MatchedAtoms);
+}
+
+bool TCTab::SearchSubStrucAromatic(const TCTab& CTabSmall, const AromaticityType& SmallAromaticity,
+                                   AtFlagType& MatchedAtoms) const {
+  // The cheap tests come first: most tables of a file fail them, and need no perception at all.
+  if (!SumForContained(CTabSmall)) return false;
+  MatchGraph pattern(CTabSmall.FAtomEntries, CTabSmall.FNumValidAtoms);
+  MatchGraph target(FAtomEntries, FNumValidAtoms);
+  if (target.independent_rings() < pattern.independent_rings()) return false;
+  if (pattern.n == 0) {
+    if (target.n != 0) return false;
+    MatchedAtoms.fill(0);
+    return true;
+  }
+  AromaticityType arom;
+  PerceiveAromaticity(arom);
+  pattern.type_aromatic(SmallAromaticity);
+  target.type_aromatic(arom);
+  return SubstructureWalk(pattern, target, true, MatchedAtoms).search();
 }
 
 void TCTab::MatchAtomTemplate(std::int8_t An, std::int8_t Nb, const BondListType& TypB,

@@ -1,0 +1,205 @@
+// Aromaticity perception on structures whose answers every chemist knows, each drawn in both Kekule forms
+// (a five-membered ring with one Kekule form is drawn a second time numbered from another atom), and the
+// search that compares aromatic bonds whatever their Kekule form.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <string>
+
+#include "tests/ctab_builder.h"
+
+using namespace qen;
+using qentest::make_tab;
+
+namespace {
+
+class QuietTrace : public testing::Environment {
+ public:
+  void SetUp() override { TCTab::SetSubStrucTraceFile(""); }
+};
+const auto* const kQuiet = testing::AddGlobalTestEnvironment(new QuietTrace);
+
+struct Drawing {
+  const char* atoms;
+  const char* bonds;
+};
+
+struct AromaticCase {
+  const char* name;
+  Drawing one, other;  // the two Kekule forms
+  int aromatic_rings;
+  int aromatic_atoms;
+};
+
+const AromaticCase kCases[] = {
+    {"Benzene", {"C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6},
+    {"Pyridine", {"N C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"N C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6},
+    {"Pyrrole", {"N C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C N C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    {"Furan", {"O C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C O C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    {"Thiophene", {"S C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C S C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    // The hydrogen on either nitrogen: N1-H or N3-H.
+    {"Imidazole", {"N C N C C", "1-2 2=3 3-4 4=5 5-1"}, {"N C N C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    // Atoms 5 and 10 are the fusion atoms; the first form has the double bond between them.
+    {"Naphthalene",
+     {"C C C C C C C C C C", "1=2 2-3 3=4 4-5 5=10 5-6 6=7 7-8 8=9 9-10 10-1"},
+     {"C C C C C C C C C C", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1"}, 2, 10},
+    {"Quinoline",
+     {"N C C C C C C C C C", "1=2 2-3 3=4 4-5 5=10 5-6 6=7 7-8 8=9 9-10 10-1"},
+     {"N C C C C C C C C C", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1"}, 2, 10},
+    // Seven-ring 1..7, five-ring 1 7 8 9 10: 7 and 5 pi electrons apart, 10 together.
+    {"Azulene",
+     {"C C C C C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-1 7-8 8=9 9-10 10=1"},
+     {"C C C C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-7 7-1 7=8 8-9 9=10 10-1"}, 2, 10},
+    // N1 C2 C3, fusion atoms 4 and 9, benzene ring 4..9.
+    {"Indole",
+     {"N C C C C C C C C", "1-2 2=3 3-4 4=9 4-5 5=6 6-7 7=8 8-9 9-1"},
+     {"N C C C C C C C C", "1-2 2=3 3-4 4=5 4-9 5-6 6=7 7-8 8=9 9-1"}, 2, 9},
+    // Six-ring N1 C2 N3 C4 C5 C6, five-ring C4 C5 N7 C8 N9 (N9-H).
+    {"Purine",
+     {"N C N C C C N C N", "1=6 1-2 2=3 3-4 4=5 5-6 5-7 7=8 8-9 9-4"},
+     {"N C N C C C N C N", "1=2 2-3 3=4 4-5 5=6 6-1 5-7 7=8 8-9 9-4"}, 2, 9},
+    {"CyclopentadienylAnion", {"C- C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C C- C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    {"TropyliumCation",
+     {"C+ C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-1"},
+     {"C C C C+ C C C", "1-2 2=3 3-4 4-5 5=6 6-7 7=1"}, 1, 7},
+    {"Pyridinium", {"N+ C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"N+ C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6},
+    // The carbonyl carbon gives no electron, the NH two: six in all. The oxygen is not a ring atom.
+    {"Pyridone",
+     {"N C C C C C O", "1-2 2=7 2-3 3=4 4-5 5=6 6-1"},
+     {"C C N C C C O", "1=2 2-3 3-4 4=7 4-5 5=6 6-1"}, 1, 6},
+    {"Cyclooctatetraene",
+     {"C C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-7 7=8 8-1"},
+     {"C C C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-8 8=1"}, 0, 0},
+    {"Cyclohexadiene", {"C C C C C C", "1=2 2-3 3=4 4-5 5-6 6-1"}, {"C C C C C C", "1-2 2=3 3-4 4=5 5-6 6-1"}, 0, 0},
+    {"Cyclopentadiene", {"C C C C C", "1=2 2-3 3=4 4-5 5-1"}, {"C C C C C", "1-2 2=3 3-4 4=5 5-1"}, 0, 0},
+    {"Benzoquinone",
+     {"C C C C C C O O", "1-2 2=3 3-4 4-5 5=6 6-1 1=7 4=8"},
+     {"C C C C C C O O", "1-2 2-3 3=4 4-5 5-6 6=1 2=7 5=8"}, 0, 0},
+    // Bonds drawn as aromatic are aromatic as drawn.
+    {"DrawnAromatic", {"C C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, {"N C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, 1, 6},
+};
+
+class AromaticRings : public testing::TestWithParam<AromaticCase> {};
+
+TEST_P(AromaticRings, CountedAlikeInBothKekuleForms) {
+  const AromaticCase& c = GetParam();
+  for (const Drawing& d : {c.one, c.other}) {
+    SCOPED_TRACE(d.bonds);
+    auto tab = make_tab(d.atoms, d.bonds);
+    AromaticityType arom;
+    EXPECT_EQ(tab->PerceiveAromaticity(arom), c.aromatic_rings);
+    EXPECT_EQ(arom.NrAroRings, c.aromatic_rings);
+    EXPECT_EQ(std::popcount(arom.AroAtoms), c.aromatic_atoms);
+    // The ring set the caller already has gives the same answer.
+    RingListType rings;
+    tab->FindSSSR(rings);
+    AromaticityType again;
+    EXPECT_EQ(tab->PerceiveAromaticity(rings, again), c.aromatic_rings);
+    EXPECT_EQ(again.AroConn, arom.AroConn);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Aromaticity, AromaticRings, testing::ValuesIn(kCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Aromaticity, MarksTheBondsOfAromaticRingsOnly) {
+  // Styrene: the vinyl group's double bond and the bond to the ring stay what they are.
+  auto tab = make_tab("C C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1 1-7 7=8");
+  AromaticityType arom;
+  tab->PerceiveAromaticity(arom);
+  EXPECT_TRUE(arom.IsAromaticBond(1, 2));
+  EXPECT_TRUE(arom.IsAromaticBond(6, 1));
+  EXPECT_FALSE(arom.IsAromaticBond(1, 7));
+  EXPECT_FALSE(arom.IsAromaticBond(7, 8));
+  EXPECT_FALSE(arom.IsAromaticBond(0, 1));
+  EXPECT_FALSE(arom.IsAromaticBond(1, 64));
+}
+
+TEST(Aromaticity, LeavesTheTableAsItWas) {
+  auto tab = make_tab("N C C C C C C C C", "1-2 2=3 3-4 4=9 4-5 5=6 6-7 7=8 8-9 9-1");
+  tab->SetAtFlag(3, 7);  // an attachment label the ring search would clear
+  auto before = make_tab("");
+  before->CopyFrom(*tab);
+  const std::int32_t hydrogens = tab->CalcMissingH();
+  AromaticityType arom;
+  AtFlagType matched;
+  tab->PerceiveAromaticity(arom);
+  tab->SearchSubStrucAromatic(*tab, matched);
+  EXPECT_EQ(tab->CompareWith(*before), 0);
+  EXPECT_EQ(tab->CalcMissingH(), hydrogens);
+}
+
+TEST(Aromaticity, IgnoresRingsNamingNoAtomOfTheTable) {
+  auto tab = make_tab("C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1");
+  RingListType rings;
+  tab->FindSSSR(rings);
+  rings.RList[2] = rings.RList[1];
+  rings.RList[2].AtList[3] = 40;  // beyond the table's six atoms
+  rings.NrOfRings = 2;
+  AromaticityType arom;
+  EXPECT_EQ(tab->PerceiveAromaticity(rings, arom), 1);
+  rings.NrOfRings = 1000;  // more than a list holds: read as a full list
+  EXPECT_EQ(tab->PerceiveAromaticity(rings, arom), 1);
+}
+
+// ---- the search ----
+
+struct SearchCase {
+  const char* name;
+  Drawing pattern, record;
+  bool aromatic;  // found by SearchSubStrucAromatic
+  bool bonds;     // found by SearchSubStruc with bond types compared
+};
+
+const SearchCase kSearches[] = {
+    // The fused pattern drawn with the double bond between the fusion atoms, the record without it.
+    {"NaphthaleneOppositeForms",
+     {"C C C C C C C C C C", "1=2 2-3 3=4 4-5 5=10 5-6 6=7 7-8 8=9 9-10 10-1"},
+     {"C C C C C C C C C C O", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1 3-11"}, true, false},
+    {"IndoleOppositeForms",
+     {"N C C C C C C C C", "1-2 2=3 3-4 4=9 4-5 5=6 6-7 7=8 8-9 9-1"},
+     {"N C C C C C C C C C", "1-2 2=3 3-4 4=5 4-9 5-6 6=7 7-8 8=9 9-1 1-10"}, true, false},
+    {"DrawnAromaticPatternInKekuleRecord",
+     {"C C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"},
+     {"C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1 1-7"}, true, false},
+    // A plain double bond is no aromatic bond, and an aromatic ring holds no cyclohexadiene.
+    {"EtheneNotInBenzene", {"C C", "1=2"}, {"C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, false, true},
+    {"CyclohexadieneNotInBenzene",
+     {"C C C C C C", "1=2 2-3 3=4 4-5 5-6 6-1"},
+     {"C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, false, false},
+    {"PyridineNotInPiperidine",
+     {"N C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"},
+     {"N C C C C C", "1-2 2-3 3-4 4-5 5-6 6-1"}, false, false},
+    // Bonds outside rings still compare by their stored type.
+    {"AcidOnBenzene",
+     {"C C O O", "1-2 2=3 2-4"},
+     {"C C C C C C C O O", "1=2 2-3 3=4 4-5 5=6 6-1 1-7 7=8 7-9"}, true, true},
+    {"CarbonylNotAromatic",
+     {"C C O", "1-2 2=3"},
+     {"N C C C C C O", "1-2 2=7 2-3 3=4 4-5 5=6 6-1"}, false, true},
+};
+
+class AromaticSearch : public testing::TestWithParam<SearchCase> {};
+
+TEST_P(AromaticSearch, ComparesAromaticBondsWhateverTheirKekuleForm) {
+  const SearchCase& c = GetParam();
+  auto pattern = make_tab(c.pattern.atoms, c.pattern.bonds);
+  auto record = make_tab(c.record.atoms, c.record.bonds);
+  AtFlagType matched;
+  matched.fill(0);
+  EXPECT_EQ(record->SearchSubStrucAromatic(*pattern, matched), c.aromatic);
+  int marked = 0;
+  for (const auto m : matched) marked += m;
+  EXPECT_EQ(marked, c.aromatic ? pattern->NAtoms() : 0);
+  AtFlagType plain;
+  EXPECT_EQ(record->SearchSubStruc(*pattern, plain, true), c.bonds);
+  // The pattern perceived once by the caller gives the same answer.
+  AromaticityType arom;
+  pattern->PerceiveAromaticity(arom);
+  EXPECT_EQ(record->SearchSubStrucAromatic(*pattern, arom, matched), c.aromatic);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aromaticity, AromaticSearch, testing::ValuesIn(kSearches),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
