@@ -22,6 +22,7 @@ struct SearchOptions {
   std::string format;
   std::string trace;
   bool bonds = false;
+  bool aromatic = false;
   bool json = false;
 };
 
@@ -86,6 +87,12 @@ int run_search(const SearchOptions& opt) {
   qen::TProps props;
   StructureInput::Record rec;
   qen::AtFlagType matched;
+  qen::AromaticityType pattern_aromaticity;  // perceived once, for every record
+  if (opt.aromatic) pattern.PerceiveAromaticity(pattern_aromaticity);
+  auto found = [&] {
+    return opt.aromatic ? tab.SearchSubStrucAromatic(pattern, pattern_aromaticity, matched)
+                        : tab.SearchSubStruc(pattern, matched, opt.bonds);
+  };
   json matches = json::array();
   json errors = json::array();
   int searched = 0, failed = 0;
@@ -95,7 +102,7 @@ int run_search(const SearchOptions& opt) {
       ++failed;
       errors.push_back(json{{"index", rec.index}, {"error", rec.error}});
     }
-    if (tab.NAtoms() > 0 && tab.SearchSubStruc(pattern, matched, opt.bonds)) {
+    if (tab.NAtoms() > 0 && found()) {
       json m;
       m["index"] = rec.index;
       m["name"] = tab.StrucName();
@@ -110,7 +117,8 @@ int run_search(const SearchOptions& opt) {
     json doc;
     doc["pattern"] = opt.pattern;
     doc["file"] = opt.file;
-    doc["bonds"] = opt.bonds;
+    doc["bonds"] = opt.bonds || opt.aromatic;
+    doc["aromatic"] = opt.aromatic;
     doc["searched"] = searched;
     doc["failed"] = failed;
     doc["matches"] = matches;
@@ -127,7 +135,9 @@ int run_search(const SearchOptions& opt) {
   }
   out += opt.file + ": " + std::to_string(matches.size()) + " of " + std::to_string(searched) +
          (searched == 1 ? " record contains " : " records contain ") + opt.pattern +
-         (opt.bonds ? " (bond types compared)" : "") +
+         (opt.aromatic ? " (aromatic rings perceived, bond types compared)"
+                       : opt.bonds ? " (bond types compared)"
+                                   : "") +
          (failed > 0 ? ", " + std::to_string(failed) + " read with errors" : "") + "\n";
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
@@ -142,6 +152,9 @@ void setup_search(CLI::App& app, Runner& run) {
   cmd->add_option("PATTERN", opt->pattern, "pattern structure (its first record); - reads standard input")->required();
   cmd->add_option("FILE", opt->file, "structure file to search (SD files stream); - reads standard input")->required();
   cmd->add_flag("--bonds", opt->bonds, "also compare bond types as drawn (single, double, triple, aromatic)");
+  cmd->add_flag("--aromatic", opt->aromatic,
+                "perceive aromatic rings in the pattern and every record; an aromatic bond then matches an\n"
+                "aromatic bond whatever its Kekule form, other bonds compare as with --bonds");
   cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->add_option("--trace", opt->trace, "write the search's step trace (four lines per match step) to this file");
   cmd->add_option("--format", opt->format, "format of FILE; default: from the extension, else from the content")
@@ -155,7 +168,11 @@ void setup_search(CLI::App& app, Runner& run) {
       "Each match lists the record's atoms the pattern was mapped onto, one per pattern atom. A pattern in\n"
       "several pieces (a salt) matches only when every piece is found. The search keeps the first mapping\n"
       "it finds at each atom, so in rare symmetric cases it can miss a match that another choice would have\n"
-      "found; it never reports one that is not there.");
+      "found; it never reports one that is not there.\n"
+      "With --aromatic, rings and fused ring systems with 4n + 2 pi electrons are aromatic (benzene, pyridine,\n"
+      "pyrrole, furan, thiophene, indole, azulene, 2-pyridone, tropylium; not cyclooctatetraene,\n"
+      "cyclopentadiene or benzoquinone): a benzene pattern finds every benzene ring whichever way its double\n"
+      "bonds are drawn, and a C=C pattern no longer finds a double bond of an aromatic ring.");
   cmd->callback([opt, &run] { run = [opt] { return run_search(*opt); }; });
 }
 

@@ -36,6 +36,43 @@ expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf"
 grep -q '^record 1: ethanol  atoms 1 2 3$' "$work/out" || fail "$last: no match line: $(cat "$work/out")"
 tail -n 1 "$work/out" | grep -q '4 of 6 records contain' || fail "$last: no summary: $(tail -n 1 "$work/out")"
 
+# ---- --aromatic: aromatic bonds match whatever their Kekule form ----
+# Naphthalene with the double bond between its fusion atoms (5, 10) as the pattern; 2-naphthol drawn in the
+# other form, in which that bond is single, as the record.
+molfile() {  # name, atom symbols, bond lines "a b type"
+  local name=$1 atoms=$2; shift 2
+  local n=0 a
+  for a in $atoms; do n=$((n + 1)); done
+  printf '%s\n  QEN\n\n%3d%3d  0  0  0  0  0  0  0  0999 V2000\n' "$name" "$n" "$#"
+  for a in $atoms; do printf '    0.0000    0.0000    0.0000 %-3s 0  0  0  0  0  0  0  0  0  0  0  0\n' "$a"; done
+  for a in "$@"; do printf '%3d%3d%3d  0\n' $a; done
+  printf 'M  END\n'
+}
+molfile naphthalene "C C C C C C C C C C" "1 2 2" "2 3 1" "3 4 2" "4 5 1" "5 10 2" "5 6 1" "6 7 2" "7 8 1" \
+  "8 9 2" "9 10 1" "10 1 1" >"$work/naphthalene.mol"
+{
+  molfile 2-naphthol "C C C C C C C C C C O" "1 2 1" "2 3 2" "3 4 1" "4 5 2" "5 10 1" "5 6 1" "6 7 2" "7 8 1" \
+    "8 9 2" "9 10 1" "10 1 2" "3 11 1"
+  printf '$$$$\n'
+  cat "$ex/solvents.sdf"
+} >"$work/kekule.sdf"
+expect_ok search "$work/naphthalene.mol" "$work/kekule.sdf" --json --bonds
+check_json 'd["matches"] == [] and d["aromatic"] is False'
+expect_ok search "$work/naphthalene.mol" "$work/kekule.sdf" --json --aromatic
+check_json '[m["index"] for m in d["matches"]] == [1] and d["matches"][0]["atoms"] == list(range(1, 11))'
+check_json 'd["aromatic"] is True and d["bonds"] is True and d["searched"] == 7'
+# Kekule benzene finds benzene alone; pyridine drawn with aromatic bonds finds pyridine; ethanol's single
+# bonds find no bond of caffeine's rings, where --bonds found C-C-O along the six-ring.
+expect_ok search "$ex/benzene.mol" "$ex/solvents.sdf" --json --aromatic
+check_json '[m["index"] for m in d["matches"]] == [3]'
+expect_ok search "$ex/pyridine.mol" "$ex/solvents.sdf" --json --aromatic
+check_json '[m["index"] for m in d["matches"]] == [4]'
+expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf" --json --aromatic
+check_json '[m["index"] for m in d["matches"]] == [1, 2, 6]'
+expect_ok search "$work/naphthalene.mol" "$work/kekule.sdf" --aromatic
+tail -n 1 "$work/out" | grep -q '1 of 7 records contain .* (aromatic rings perceived' ||
+  fail "$last: summary: $(tail -n 1 "$work/out")"
+
 # ---- the trace: only with --trace, never the library's default file ----
 expect_ok search "$ex/ethanol.mol" "$ex/solvents.sdf" --json
 [ -e "$work/substrct.txt" ] && fail "search wrote substrct.txt without --trace"
@@ -56,7 +93,7 @@ expect_error 2 search "$ex/benzene.mol"
 expect_error 2 search "$ex/benzene.mol" "$ex/solvents.sdf" --format xyz
 expect_error 2 search - - </dev/null
 run search --help
-[ "$rc" -eq 0 ] && grep -q -- '--bonds' "$work/out" || fail "search --help"
+[ "$rc" -eq 0 ] && grep -q -- '--bonds' "$work/out" && grep -q -- '--aromatic' "$work/out" || fail "search --help"
 
 # ---- info: rings, ring sizes, ring count and groups ----
 expect_ok info "$ex/solvents.sdf" --json
