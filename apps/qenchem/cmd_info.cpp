@@ -151,6 +151,7 @@ void write_readable(const InfoRecord& r, std::string& out) {
   }
   out += '\n';
   int_line(out, "rings_in_molecule", r.rings_in_molecule);
+  int_line(out, "aromatic_rings", r.aromatic_rings);
   line(out, "groups");
   bool any = false;
   for (int k = 0; k < qen::FrgTypeCount; ++k) {
@@ -276,6 +277,8 @@ void write_json(const InfoRecord& r, std::string& out) {
   append_ints(out, r.ring_sizes, kNested, kMember);
   member(out, "rings_in_molecule");
   append_int(out, r.rings_in_molecule);
+  member(out, "aromatic_rings");
+  append_int(out, r.aromatic_rings);
   member(out, "groups");
   out += '{';
   for (int k = 0; k < qen::FrgTypeCount; ++k) {

@@ -23,6 +23,8 @@ void describe_analysis(qen::TCTab& tab, InfoRecord& out) {
   out.ring_sizes.clear();
   for (int r = 1; r <= rings.NrOfRings; ++r) out.ring_sizes.push_back(rings.RList[r].RingSize);
   out.rings_in_molecule = tab.RingsInMolecule();
+  qen::AromaticityType aromaticity;  // from the ring set just found: no second ring search
+  out.aromatic_rings = tab.PerceiveAromaticity(rings, aromaticity);
   out.groups = tab.FragmentCounts();
 }
 

@@ -41,6 +41,7 @@ struct InfoRecord {
   int rings = 0;
   std::vector<int> ring_sizes;
   int rings_in_molecule = 0;
+  int aromatic_rings = 0;  // rings of the ring set whose bonds are all aromatic
   qen::FrgCounts groups{};
 
   std::vector<std::pair<std::string, double>> props;  // SD data items, first place of a name, last value
@@ -49,7 +50,7 @@ struct InfoRecord {
 
 //! The formula keys: formula, formula_entries, hydrogens, weight, exact_mass (info_formula.cpp).
 void describe_formula(const qen::TCTab& tab, InfoRecord& out);
-//! The ring and group keys: rings, ring_sizes, rings_in_molecule, groups (info_analysis.cpp).
+//! The ring and group keys: rings, ring_sizes, rings_in_molecule, aromatic_rings, groups (info_analysis.cpp).
 void describe_analysis(qen::TCTab& tab, InfoRecord& out);
 //! The enumeration names of the 29 group kinds, in enumeration order.
 const char* group_name(int kind);

@@ -103,5 +103,10 @@ check_json 'all(len(r["groups"]) == 29 for r in d["records"]) and list(d["record
 check_json 'd["records"][0]["groups"]["AnyOH"] == 1 and d["records"][1]["groups"]["COOH"] == 1'
 check_json 'd["records"][3]["groups"]["NAroBnd"] == 6 and d["records"][4]["groups"]["NCON"] == 1'
 check_json 'list(d["records"][0].keys()).index("rings") < list(d["records"][0].keys()).index("groups")'
+# Benzene and pyridine one aromatic ring each; caffeine both (its six-ring has 6 pi electrons: two from the
+# NMe nitrogens, none from the carbonyl carbons).
+check_json '[r["aromatic_rings"] for r in d["records"]] == [0, 0, 1, 1, 2, 0]'
+expect_ok info "$work/kekule.sdf"
+grep -q '^  aromatic_rings    2$' "$work/out" || fail "$last: no aromatic_rings line: $(head -n 20 "$work/out")"
 
 finish "search CLI"
