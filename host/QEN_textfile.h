@@ -51,6 +51,12 @@ class TextFile {
   bool IsReading() const;
   //! What an in-memory text file has written so far (RewriteText).
   const std::string& Text() const;
+  //! What is left of the block of a file in hand (up to 64 KiB; the whole rest of an in-memory text), loading
+  //! the next block when none is left, without reading it: a look ahead, say to tell the format of a pipe
+  //! that cannot be opened twice. Valid until the next read. Empty at the end of the file.
+  std::string_view PeekBlock();
+  //! Bytes of the file read so far (the position of the next read from the file's start).
+  std::int64_t Position() const;
   //! 1-based number of the line the next read starts in.
   long LineNo() const { return FLineNo; }
 
@@ -60,7 +66,8 @@ class TextFile {
   //! True at the end of a line or of the file.
   bool Eoln();
   //! Reads the rest of the current line (without its line end) and moves to the start of the next line.
-  //! At the end of the file it gives the empty string.
+  //! At the end of the file it gives the empty string. A line longer than 1 MiB is passed over without being
+  //! kept, and raises EInOutError once the next line is reached.
   std::string ReadLn();
   //! As ReadLn, into Line (reusing its storage: the form for loops over large files).
   void ReadLn(std::string& Line);

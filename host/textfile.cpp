@@ -17,6 +17,9 @@ namespace qen {
 namespace {
 
 constexpr std::size_t kBlock = 64 * 1024;
+// No line of a structure file is longer than a few hundred characters; one past this is reported, and passed
+// over without being kept (a file without line ends, say /dev/zero, must not fill the memory).
+constexpr std::size_t kMaxLine = 1024 * 1024;
 // A free-format number longer than this cannot be meant as one; the token is reported, not stored whole.
 constexpr std::size_t kMaxToken = 256;
 
@@ -80,6 +83,7 @@ struct TextFile::Impl {
   const char* next_lf = nullptr;
   const char* next_cr = nullptr;
   bool source_done = false;
+  std::int64_t block_offset = 0;  // position in the file of the block's first byte
 
   std::string line;  // ReadLnView's copy of a line that does not lie whole in the block
 
@@ -93,6 +97,7 @@ struct TextFile::Impl {
       source_done = true;
       return false;
     }
+    block_offset += lim - block.get();
     const std::size_t n = std::fread(block.get(), 1, kBlock, file);
     next_lf = next_cr = nullptr;
     if (n == 0) {
@@ -143,6 +148,7 @@ struct TextFile::Impl {
     source.shrink_to_fit();
     cur = lim = next_lf = next_cr = nullptr;
     source_done = false;
+    block_offset = 0;
   }
 };
 
@@ -250,6 +256,18 @@ void TextFile::Close() {
   if (!ok) throw EInOutError("cannot finish writing '" + d->name + "': " + std::strerror(err));
 }
 
+std::string_view TextFile::PeekBlock() {
+  Impl& f = reading();
+  if (!f.has_data(FLineNo)) return {};
+  return std::string_view(f.cur, static_cast<std::size_t>(f.lim - f.cur));
+}
+
+std::int64_t TextFile::Position() const {
+  if (!d || d->mode != Mode::Read) return 0;
+  const char* base = d->file ? d->block.get() : d->source.data();
+  return d->block_offset + (d->cur - base);
+}
+
 bool TextFile::IsOpen() const { return d && d->mode != Mode::Closed; }
 bool TextFile::IsReading() const { return d && d->mode == Mode::Read; }
 
@@ -300,14 +318,26 @@ bool TextFile::Eoln() {
 void TextFile::ReadLn(std::string& Line) {
   Impl& f = reading();
   Line.clear();
+  const long first = FLineNo;
+  bool too_long = false;
   while (f.has_data(FLineNo)) {
     const char* eol = f.find_eol();
-    Line.append(f.cur, eol);
+    if (!too_long) {
+      const auto room = kMaxLine - Line.size(), have = static_cast<std::size_t>(eol - f.cur);
+      too_long = have > room;
+      Line.append(f.cur, too_long ? room : have);
+    }
     f.cur = eol;
     if (eol != f.lim) {
       f.consume_eol(FLineNo);
-      return;
+      break;
     }
+  }
+  if (too_long) {
+    Line.clear();
+    Line.shrink_to_fit();
+    throw EInOutError("line " + std::to_string(first) + ": longer than " + std::to_string(kMaxLine) +
+                      " characters, which no structure file line is");
   }
 }
 

@@ -196,6 +196,50 @@ TEST(LineEndsAcrossBlocks, CRLFSplitByTheBlockEdgeIsOneLineEnd) {
   EXPECT_TRUE(end);
 }
 
+TEST(LongLines, ALineOverOneMebibyteIsPassedOverAndReported) {
+  // No structure-file line comes near 1 MiB; a longer one (a file without line ends) is not kept.
+  const std::string huge(1024 * 1024 + 10, 'z'), fits(1024 * 1024, 'f');
+  write_file("long_lines.txt", "first\n" + huge + "\r\nafter\n" + fits + "\nend");
+  TextFile f;
+  f.Reset("long_lines.txt");
+  EXPECT_EQ(f.ReadLn(), "first");
+  std::string line = "kept?";
+  try {
+    f.ReadLn(line);
+    ADD_FAILURE() << "a line of " << huge.size() << " characters was read";
+  } catch (const EInOutError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind("line 2: longer than", 0), 0u) << e.what();
+  }
+  EXPECT_TRUE(line.empty());
+  std::string_view view;
+  ASSERT_TRUE(f.ReadLnView(view));  // reading goes on at the next line
+  EXPECT_EQ(view, "after");
+  EXPECT_EQ(f.ReadLn(), fits);
+  EXPECT_EQ(f.ReadLn(), "end");
+}
+
+TEST(LookAhead, PeekBlockShowsTheTextThatTheReadsThenGiveAndPositionCountsBytes) {
+  const std::string text = std::string(70000, 'a') + "\r\nb\n";
+  write_file("peek_block.txt", text);
+  for (const bool in_memory : {false, true}) {
+    SCOPED_TRACE(in_memory ? "in memory" : "file");
+    TextFile f;
+    if (in_memory) f.ResetText(text);
+    else f.Reset("peek_block.txt");
+    EXPECT_EQ(f.Position(), 0);
+    const std::string_view head = f.PeekBlock();
+    EXPECT_EQ(head.substr(0, 3), "aaa");
+    EXPECT_EQ(head.size(), in_memory ? text.size() : 65536u);
+    EXPECT_EQ(f.Position(), 0);  // looking reads nothing
+    EXPECT_EQ(f.ReadLn(), std::string(70000, 'a'));
+    EXPECT_EQ(f.Position(), 70002);
+    EXPECT_EQ(f.PeekBlock(), "b\n");
+    EXPECT_EQ(f.ReadLn(), "b");
+    EXPECT_EQ(f.Position(), static_cast<std::int64_t>(text.size()));
+    EXPECT_TRUE(f.PeekBlock().empty());
+  }
+}
+
 TEST(LineEndsAcrossBlocks, LargeMixedFileReadsLikeTheReferenceSplit) {
   // A few hundred kilobytes of lines of varied length and line end, so that block edges fall everywhere.
   std::string text;

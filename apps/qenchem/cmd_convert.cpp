@@ -35,31 +35,42 @@ int run_convert(const ConvertOptions& opt) {
               << "'; give it with --to (mol, ctab, contab, molconnx)\n";
     return 2;
   }
+  OutputFile file(opt.out, {opt.file}, "the output file");  // refuses OUT that names FILE
   StructureInput input(opt.file, opt.format);
   qen::TCTab tab(nullptr);
   qen::TProps props;
   StructureInput::Record rec;
   bool found = false;
-  while (input.next(tab, props, rec))
+  int records = 0;
+  while (input.next(tab, props, rec)) {
+    records = rec.index;
     if (rec.index == opt.record) {
       found = true;
       break;
     }
+  }
   if (!found)
-    throw InputError("'" + opt.file + "' has " + std::to_string(rec.index) + (rec.index == 1 ? " record" : " records") +
-                     ", not " + std::to_string(opt.record));
-  const std::string where = "record " + std::to_string(opt.record) + " of '" + opt.file + "'";
+    throw InputError("'" + shown(opt.file) + "' has " + std::to_string(records) +
+                     (records == 1 ? " record" : " records") + ", not " + std::to_string(opt.record));
+  const std::string where = "record " + std::to_string(opt.record) + " of '" + shown(opt.file) + "'";
   if (!rec.ok && rec.rejected) throw InputError(where + ": " + rec.error);
   if (!rec.ok && opt.strict) throw InputError(where + ": " + rec.error + " (--strict: nothing written)");
 
-  qen::TextFile out;
-  out.Rewrite(opt.out);
-  if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
-  else if (to == "ctab") tab.WriteToMDLCTabFile(out);
-  else if (to == "contab") tab.WriteToClearTextFile(out);
-  else tab.WriteToMolConnXFile(opt.record, out);
-  out.Close();
-  if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << rec.error << "; written as read\n";
+  try {
+    qen::TextFile out;
+    out.Rewrite(file.path());
+    if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
+    else if (to == "ctab") tab.WriteToMDLCTabFile(out);
+    else if (to == "contab") tab.WriteToClearTextFile(out);
+    else tab.WriteToMolConnXFile(opt.record, out);
+    out.Close();
+  } catch (const qen::EInOutError& e) {
+    const std::string why = e.what(), sep = ": ";
+    const auto cut = why.rfind(sep);  // the system's reason ("No space left on device") after the temporary name
+    throw InputError("cannot write '" + shown(opt.out) + "'" + (cut == std::string::npos ? "" : why.substr(cut)));
+  }
+  file.commit();
+  if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << printable(rec.error, 300) << "; written as read\n";
   return 0;
 }
 
@@ -74,7 +85,7 @@ void setup_convert(CLI::App& app, Runner& run) {
       ->check(CLI::IsMember(format_names()));
   cmd->add_option("--to", opt->to, "output format; default: from the extension of the output (.mol, .ctab, .contab, .mcx)")
       ->check(CLI::IsMember({"mol", "ctab", "contab", "molconnx"}));
-  cmd->add_option("--record", opt->record, "which record to write (1 = the first)")->check(CLI::PositiveNumber);
+  cmd->add_option("--record", opt->record, "which record to write (1 = the first)")->check(integer_in(1, 2147483647));
   cmd->add_flag("--strict", opt->strict, "refuse a record the reader reports false for (exit 1, nothing written)");
   cmd->callback([opt, &run] { run = [opt] { return run_convert(*opt); }; });
 }

@@ -77,12 +77,16 @@ void setup_edx(CLI::App& app, Runner& run) {
   auto* element = cmd->add_option("Z", opt->element, "atomic number (29) or symbol (Cu) of an element, Be..U");
   auto* window = cmd->add_option("--window", opt->window, "all lines with LOW <= energy <= HIGH, in keV")
                      ->expected(2)
-                     ->type_name("LOW HIGH");
+                     ->type_name("LOW HIGH")
+                     ->check(decimal_in(0, 1000));
   element->excludes(window);
   cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->callback([opt, element, window, &run] {
     if (element->count() == 0 && window->count() == 0)
       throw CLI::ValidationError("edx", "give an element or --window LOW HIGH");
+    if (window->count() > 0 && opt->window[0] > opt->window[1])
+      throw CLI::ValidationError("--window", "LOW " + format_double(opt->window[0]) + " is above HIGH " +
+                                                 format_double(opt->window[1]));
     if (window->count() > 0)
       run = [opt] { return run_window(*opt); };
     else

@@ -13,6 +13,7 @@
 #include "apps/qenchem/commands.h"
 #include "cdata/QEN_CData.h"
 #include "cform/QEN_cform.h"
+#include "host/QEN_textfile.h"
 #include "host/qt/QEN_qthost.h"
 
 namespace qenchem {
@@ -69,7 +70,13 @@ void draw_png(const FormulaOptions& opt) {
     form.SetAlignment(qen::taCenter);
   }
   form.SetMolFormula(opt.text);  // parses and paints
-  form.Surface().SaveToFile(opt.png);
+  OutputFile file(opt.png, {}, "the output file");
+  try {
+    form.Surface().SaveToFile(file.path());
+  } catch (const qen::EInOutError&) {
+    throw InputError("cannot write the image '" + shown(opt.png) + "' (the name must end in .png or another image type)");
+  }
+  file.commit();
 }
 
 int run_formula(const FormulaOptions& opt) {
@@ -84,7 +91,7 @@ int run_formula(const FormulaOptions& opt) {
   form.SetMolFormula(opt.text);
   if (form.ParseStopPos() != 0) {
     const auto pos = static_cast<std::size_t>(form.ParseStopPos());
-    std::cerr << "qenchem: note: the formula was read up to position " << pos << " (\"" << opt.text.substr(pos - 1)
+    std::cerr << "qenchem: note: the formula was read up to position " << pos << " (\"" << shown(opt.text.substr(pos - 1))
               << "\"): " << stop_reason(form.ParseStopReason()) << "; the rest is ignored\n";
   }
 
@@ -238,9 +245,9 @@ void setup_formula(CLI::App& app, Runner& run) {
   cmd->add_option("-o,--output", opt->png, "draw the formula control into this PNG file");
   cmd->add_option("--font-size", opt->font_size, "font size of the drawing in points")
       ->capture_default_str()
-      ->check(CLI::Range(4, 200));
+      ->check(integer_in(4, 200));
   cmd->add_option("--width", opt->width, "width of the drawing in pixels (default: as wide as the formula)")
-      ->check(CLI::Range(1, 4000));
+      ->check(integer_in(1, 4000));
   cmd->add_option("--isotopes", opt->isotopes, "mass numbers drawn: special (isotopes only), always, none")
       ->capture_default_str()
       ->check(CLI::IsMember({"special", "always", "none"}));
@@ -263,20 +270,13 @@ void setup_find_formula(CLI::App& app, Runner& run) {
       });
   cmd->add_option("--mass", opt->mass, "target mass in u (nominal: rounded to the nearest integer)")
       ->required()
-      ->check([](const std::string& text) {
-        try {
-          const double m = std::stod(text);
-          return std::isfinite(m) && std::fabs(m) < 1e9 ? std::string() : std::string("not a usable mass");
-        } catch (const std::exception&) {
-          return std::string("not a number");
-        }
-      });
+      ->check(decimal_in(0, 2000000));
   cmd->add_flag("--exact", opt->exact, "compare exact (monoisotopic) masses within the tolerance");
   cmd->add_option("--tol", opt->tol, "tolerance of the exact mass in u (strictly less than)")
       ->capture_default_str()
-      ->check(CLI::NonNegativeNumber);
+      ->check(decimal_in(0, 1000));
   cmd->add_flag("--plausible", opt->plausible, "only formulas with H + halogens <= 2 C + N + 2");
-  cmd->add_option("--limit", opt->limit, "stop after this many formulas (default: all)");
+  cmd->add_option("--limit", opt->limit, "stop after this many formulas (default: all)")->check(integer_in(1, 1000000000));
   cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->callback([opt, &run] { run = [opt] { return run_find_formula(*opt); }; });
 }

@@ -115,9 +115,9 @@ void write_readable(const InfoRecord& r, std::string& out) {
   out += "record ";
   append_int(out, r.index);
   out += ": ";
-  out += r.name.empty() ? std::string_view("(no name)") : std::string_view(r.name);
+  out += r.name.empty() ? std::string("(no name)") : printable(r.name);  // names come from the file
   out += '\n';
-  if (!r.ok) text_line(out, "failed", r.error);
+  if (!r.ok) text_line(out, "failed", printable(r.error));
   text_line(out, "cas", r.cas.empty() ? std::string_view("-") : std::string_view(r.cas));
   int_line(out, "atoms", r.atoms);
   int_line(out, "bonds", r.bonds);
@@ -169,7 +169,7 @@ void write_readable(const InfoRecord& r, std::string& out) {
   if (r.props.empty()) out += '-';
   for (std::size_t k = 0; k < r.props.size(); ++k) {
     if (k > 0) out += "  ";
-    out += r.props[k].first;
+    out += printable(r.props[k].first);
     out += '=';
     append_readable(out, r.props[k].second);
   }
@@ -307,7 +307,6 @@ void write_json(const InfoRecord& r, std::string& out) {
   out += "\n    }";
 }
 
-void put(const std::string& s) { std::fwrite(s.data(), 1, s.size(), stdout); }
 
 // A record's description and its text, made on whichever thread has time (see ReadAhead).
 struct Described {
@@ -334,30 +333,52 @@ int run_info(const InfoOptions& opt) {
     append_string(out, opt.file);
     out += ",\n  \"records\": [";
   }
-  while (const auto* record = records.next()) {
-    ++read;
-    if (!record->rec.ok) ++failed;
-    if (opt.json) out += read == 1 ? "\n" : ",\n";
-    out += record->result.text;
-    if (out.size() >= (1u << 16)) {
-      put(out);
-      out.clear();
+  // An error that ends the run after output began (the file cannot be read on) closes the JSON document with
+  // a top-level "error"; before that, nothing has been written and main reports it alone.
+  bool began = false;
+  auto flush = [&] {
+    write_stdout(out);
+    out.clear();
+    began = true;
+  };
+  try {
+    while (const auto* record = records.next()) {
+      ++read;
+      if (!record->rec.ok) ++failed;
+      if (opt.json) out += read == 1 ? "\n" : ",\n";
+      out += record->result.text;
+      if (out.size() >= (1u << 16)) flush();
+      bar.update(read);
     }
-    bar.update(read);
-  }
-  if (opt.json) {
+  } catch (const std::exception& e) {
+    if (!began || !opt.json) throw;
     out += read > 0 ? "\n  ]" : "]";
+    out += ",\n  \"read\": ";
+    append_int(out, read);
+    out += ",\n  \"failed\": ";
+    append_int(out, failed);
+    out += ",\n  \"error\": ";
+    append_string(out, e.what());
+    out += "\n}\n";
+    write_stdout(out);
+    std::fflush(stdout);
+    throw;
+  }
+  if (read == 0)
+    throw InputError("'" + shown(opt.file) + "' holds no record (" + format_name(input.format()) +
+                     " format; the file is empty or holds no structure)");
+  if (opt.json) {
+    out += "\n  ]";
     out += ",\n  \"read\": ";
     append_int(out, read);
     out += ",\n  \"failed\": ";
     append_int(out, failed);
     out += "\n}\n";
   } else {
-    out += opt.file + ": " + std::to_string(read) + (read == 1 ? " record" : " records") + " (" +
+    out += printable(opt.file) + ": " + std::to_string(read) + (read == 1 ? " record" : " records") + " (" +
            format_name(input.format()) + "), " + std::to_string(failed) + " failed\n";
   }
-  put(out);
-  std::fflush(stdout);
+  write_stdout(out);
   return 0;
 }
 

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "apps/qenchem/commands.h"
 #include "apps/qenchem/structure_input.h"
@@ -26,17 +28,18 @@ struct SearchOptions {
   bool json = false;
 };
 
-// Sends the library's trace lines to one file opened once for the whole run, and switches the trace off
-// again when the run ends.
+// Sends the library's trace lines to one file opened once for the whole run (a temporary file until the run
+// ends, see OutputFile), and switches the trace off again when the run ends.
 class TraceTo {
  public:
-  explicit TraceTo(const std::string& file) {
+  TraceTo(const std::string& file, const std::vector<std::string>& inputs) {
     if (file.empty()) {
       qen::TCTab::SetSubStrucTraceFile("");
       return;
     }
-    out_.open(file, std::ios::out | std::ios::trunc | std::ios::binary);
-    if (!out_) throw InputError("cannot write the trace file '" + file + "'");
+    file_ = std::make_unique<OutputFile>(file, inputs, "the trace file");
+    out_.open(file_->path(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!out_) throw InputError("cannot write the trace file '" + shown(file) + "'");
     qen::TCTab::SetSubStrucTraceHandler([this](const std::string& line) {
       out_ << line << '\n';
     });
@@ -47,11 +50,13 @@ class TraceTo {
   }
   void finish(const std::string& file) {
     if (!out_.is_open()) return;
-    out_.flush();
-    if (!out_) throw InputError("cannot write the trace file '" + file + "'");
+    out_.close();
+    if (!out_) throw InputError("cannot write the trace file '" + shown(file) + "'");
+    file_->commit();
   }
 
  private:
+  std::unique_ptr<OutputFile> file_;
   std::ofstream out_;
 };
 
@@ -59,28 +64,51 @@ void read_pattern(const SearchOptions& opt, qen::TCTab& pattern) {
   StructureInput input(opt.pattern, opt.pattern_format);
   qen::TProps props;
   StructureInput::Record rec;
-  if (!input.next(pattern, props, rec)) throw InputError(opt.pattern + ": no structure in the file");
-  if (rec.rejected) throw InputError(opt.pattern + ": " + rec.error);
-  if (pattern.NAtoms() == 0) throw InputError(opt.pattern + ": the pattern has no atoms");
-  if (!rec.ok) std::cerr << "qenchem: " << opt.pattern << ": " << rec.error << "; searching with the structure as read\n";
+  const std::string name = shown(opt.pattern);
+  if (!input.next(pattern, props, rec)) throw InputError(name + ": no structure in the file");
+  if (rec.rejected) throw InputError(name + ": " + rec.error);
+  if (pattern.NAtoms() == 0) throw InputError(name + ": the pattern has no atoms");
+  if (!rec.ok) std::cerr << "qenchem: " << name << ": " << printable(rec.error, 300) << "; searching with the structure as read\n";
 }
 
-json atoms_of(const qen::AtFlagType& matched, int n) {
-  json atoms = json::array();
-  for (int i = 1; i <= n; ++i)
-    if (matched[i] != 0) atoms.push_back(i);
-  return atoms;
+// Text as a JSON string (invalid UTF-8, say a Latin-1 name, is replaced, never fatal).
+std::string json_string(const std::string& s) {
+  return json(s).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
+
+// Read errors of the records, kept aside in a temporary file while the matches stream out, and written after
+// them: memory stays flat however many records fail.
+class ErrorSpill {
+ public:
+  ErrorSpill() : file_(std::tmpfile()) {
+    if (!file_) throw InputError("cannot make a temporary file for the read errors");
+  }
+  ~ErrorSpill() { std::fclose(file_); }
+  void add(const std::string& item) {
+    if (std::fwrite(item.data(), 1, item.size(), file_) != item.size())
+      throw InputError("cannot write the temporary file of read errors");
+  }
+  // Copies everything added to standard output.
+  void copy_out() {
+    std::rewind(file_);
+    char buf[1 << 16];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, file_)) > 0;) write_stdout(std::string_view(buf, n));
+    if (std::ferror(file_)) throw InputError("cannot read back the temporary file of read errors");
+  }
+
+ private:
+  std::FILE* file_;
+};
 
 int run_search(const SearchOptions& opt) {
   if (opt.pattern == "-" && opt.file == "-") {
     std::cerr << "qenchem: PATTERN and FILE cannot both be standard input (see --help)\n";
     return 2;
   }
+  TraceTo trace(opt.trace, {opt.pattern, opt.file});  // refuses a trace that would replace an input
   qen::TCTab pattern(nullptr);
   read_pattern(opt, pattern);
   StructureInput input(opt.file, opt.format);  // raises before anything is printed
-  TraceTo trace(opt.trace);
   ProgressBar bar(input);
 
   qen::TCTab tab(nullptr);
@@ -89,58 +117,68 @@ int run_search(const SearchOptions& opt) {
   qen::AtFlagType matched;
   qen::AromaticityType pattern_aromaticity;  // perceived once, for every record
   if (opt.aromatic) pattern.PerceiveAromaticity(pattern_aromaticity);
-  auto found = [&] {
+  auto contains = [&] {
     return opt.aromatic ? tab.SearchSubStrucAromatic(pattern, pattern_aromaticity, matched)
                         : tab.SearchSubStruc(pattern, matched, opt.bonds);
   };
-  json matches = json::array();
-  json errors = json::array();
-  int searched = 0, failed = 0;
+  std::optional<ErrorSpill> errors;
+  if (opt.json) errors.emplace();
+  // Matches are written as they are found (in blocks of 64 KiB), the JSON document growing inside "matches".
+  std::string out;
+  if (opt.json)
+    out = "{\n  \"pattern\": " + json_string(opt.pattern) + ",\n  \"file\": " + json_string(opt.file) +
+          ",\n  \"bonds\": " + (opt.bonds || opt.aromatic ? "true" : "false") +
+          ",\n  \"aromatic\": " + (opt.aromatic ? "true" : "false") + ",\n  \"matches\": [";
+  int searched = 0, failed = 0, found = 0;
   while (input.next(tab, props, rec)) {
     ++searched;
     if (!rec.ok) {  // searched as read; a rejected record is an empty table and matches nothing
       ++failed;
-      errors.push_back(json{{"index", rec.index}, {"error", rec.error}});
+      if (opt.json)
+        errors->add(std::string(failed == 1 ? "\n" : ",\n") + "    {\"index\": " + std::to_string(rec.index) +
+                    ", \"error\": " + json_string(rec.error) + "}");
     }
-    if (tab.NAtoms() > 0 && found()) {
-      json m;
-      m["index"] = rec.index;
-      m["name"] = tab.StrucName();
-      m["atoms"] = atoms_of(matched, tab.NAtoms());
-      matches.push_back(std::move(m));
+    if (tab.NAtoms() > 0 && contains()) {
+      ++found;
+      const std::string name = tab.StrucName();
+      if (opt.json) {
+        out += found == 1 ? "\n" : ",\n";
+        out += "    {\"index\": " + std::to_string(rec.index) + ", \"name\": " + json_string(name) + ", \"atoms\": [";
+        bool first = true;
+        for (int i = 1; i <= tab.NAtoms(); ++i)
+          if (matched[i] != 0) out += (first ? "" : ", ") + std::to_string(i), first = false;
+        out += "]}";
+      } else {
+        out += "record " + std::to_string(rec.index) + ": " + (name.empty() ? "(no name)" : printable(name)) + "  atoms";
+        for (int i = 1; i <= tab.NAtoms(); ++i)
+          if (matched[i] != 0) out += " " + std::to_string(i);
+        out += "\n";
+      }
+      if (out.size() >= (1u << 16)) {
+        write_stdout(out);
+        out.clear();
+      }
     }
     bar.update(searched);
   }
   trace.finish(opt.trace);
 
   if (opt.json) {
-    json doc;
-    doc["pattern"] = opt.pattern;
-    doc["file"] = opt.file;
-    doc["bonds"] = opt.bonds || opt.aromatic;
-    doc["aromatic"] = opt.aromatic;
-    doc["searched"] = searched;
-    doc["failed"] = failed;
-    doc["matches"] = matches;
-    doc["errors"] = errors;
-    print_json(doc);
+    out += found > 0 ? "\n  ],\n  \"errors\": [" : "],\n  \"errors\": [";
+    write_stdout(out);
+    errors->copy_out();
+    out = failed > 0 ? "\n  ]" : "]";
+    out += ",\n  \"searched\": " + std::to_string(searched) + ",\n  \"failed\": " + std::to_string(failed) + "\n}\n";
+    write_stdout(out);
     return 0;
   }
-  std::string out;
-  for (const auto& m : matches) {
-    const std::string name = m["name"].get<std::string>();
-    out += "record " + std::to_string(m["index"].get<int>()) + ": " + (name.empty() ? "(no name)" : name) + "  atoms";
-    for (const auto& a : m["atoms"]) out += " " + std::to_string(a.get<int>());
-    out += "\n";
-  }
-  out += opt.file + ": " + std::to_string(matches.size()) + " of " + std::to_string(searched) +
-         (searched == 1 ? " record contains " : " records contain ") + opt.pattern +
+  out += shown(opt.file) + ": " + std::to_string(found) + " of " + std::to_string(searched) +
+         (searched == 1 ? " record contains " : " records contain ") + shown(opt.pattern) +
          (opt.aromatic ? " (aromatic rings perceived, bond types compared)"
                        : opt.bonds ? " (bond types compared)"
                                    : "") +
          (failed > 0 ? ", " + std::to_string(failed) + " read with errors" : "") + "\n";
-  std::fwrite(out.data(), 1, out.size(), stdout);
-  std::fflush(stdout);
+  write_stdout(out);
   return 0;
 }
 

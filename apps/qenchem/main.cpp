@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   CLI::App app{"qenchem - element data, CAS numbers, structure files, formulas and substructure search"};
   app.require_subcommand(1);
   app.failure_message([](const CLI::App*, const CLI::Error& e) {
-    return std::string("qenchem: ") + e.what() + " (see --help)\n";
+    return "qenchem: " + printable(e.what(), 300) + " (see --help)\n";
   });
 
   Runner run;
@@ -29,12 +29,18 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return app.exit(e, std::cout, std::cerr) == 0 ? 0 : 2;
   }
+  // Error lines are one line each, however the text that caused them was made.
   try {
-    return run ? run() : 2;
+    const int code = run ? run() : 2;
+    finish_stdout();
+    return code;
+  } catch (const UsageError& e) {
+    std::cerr << "qenchem: " << printable(e.what(), 300) << " (see --help)\n";
+    return 2;
   } catch (const InputError& e) {
-    std::cerr << "qenchem: " << e.what() << '\n';
+    std::cerr << "qenchem: " << printable(e.what(), 300) << '\n';
   } catch (const qen::EInOutError& e) {
-    std::cerr << "qenchem: " << e.what() << '\n';
+    std::cerr << "qenchem: " << printable(e.what(), 300) << '\n';
   }
   return 1;
 }

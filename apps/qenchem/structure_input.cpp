@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 
 #include "apps/qenchem/commands.h"
 #include "cstruct/ctfile_p.h"
@@ -64,12 +63,17 @@ std::optional<Format> guess_from_content(const std::string& head) {
   return std::nullopt;
 }
 
-// Passes over the rest of an SD record after one that broke off with an input/output error.
+// Passes over the rest of an SD record after one that broke off with an input/output error (a line too long to
+// keep breaks off again here, and is passed over as well).
 void skip_to_record_end(qen::TextFile& f) {
-  std::string line;
-  while (!f.Eof()) {
-    f.ReadLn(line);
-    if (qen::detail::is_record_end(line)) return;
+  std::string_view line;
+  for (;;) {
+    try {
+      while (f.ReadLnView(line))
+        if (qen::detail::is_record_end(line)) return;
+      return;
+    } catch (const qen::EInOutError&) {
+    }
   }
 }
 
@@ -95,33 +99,31 @@ StructureInput::StructureInput(const std::string& file, const std::string& force
   std::optional<Format> f;
   if (!forced.empty()) {
     f = from_name(forced);
-    if (!f) throw InputError("unknown format '" + forced + "' (mol, ctab, sdf, contab, ctabg)");
+    if (!f) throw InputError("unknown format '" + shown(forced) + "' (mol, ctab, sdf, contab, ctabg)");
   }
   if (!f && file != "-") {
     const std::string ext = std::filesystem::path(file).extension().string();  // ".sdf", or empty
     if (!ext.empty()) f = from_name(ext.substr(1));
   }
-  if (f) {
-    format_ = *f;
+  // The first block is looked at where it lies and then read on from, so pipes, FIFOs and standard input,
+  // which cannot be opened twice, lose nothing.
+  try {
     in_.Reset(file);
-    return;
+  } catch (const qen::EInOutError& e) {
+    throw InputError(printable(e.what(), 300));
   }
-  // The content decides. Standard input cannot be read twice, so it is read whole here.
-  std::string head;
-  if (file == "-") {
-    head.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream probe(file, std::ios::binary);
-    if (!probe) in_.Reset(file);  // raises the open error with its reason
-    head.resize(64 * 1024);
-    probe.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<std::size_t>(probe.gcount()));
-  }
-  f = guess_from_content(head);
-  if (!f) throw InputError("cannot tell the format of '" + file + "'; give it with --format (mol, ctab, sdf, contab, ctabg)");
+  const std::string_view head = in_.PeekBlock();
+  if (head.find('\0') != std::string_view::npos)
+    throw InputError("'" + shown(file) + "' holds binary data, not a structure file");
+  if (!f) f = guess_from_content(std::string(head));
+  if (!f)
+    throw InputError("cannot tell the format of '" + shown(file) +
+                     "'; give it with --format (mol, ctab, sdf, contab, ctabg)");
   format_ = *f;
-  if (file == "-") in_.ResetText(std::move(head));
-  else in_.Reset(file);
+  std::error_code ec;
+  if (file != "-" && std::filesystem::is_regular_file(file, ec))
+    size_ = static_cast<long long>(std::filesystem::file_size(file, ec));
+  if (ec) size_ = 0;
 }
 
 bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
@@ -135,6 +137,7 @@ bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
     case Format::mol:
     case Format::ctab:
       done_ = true;  // a molfile or CTab file holds one structure
+      if (in_.Eof()) return false;  // an empty file holds none
       ok = format_ == Format::mol ? tab.ReadFromMDLMolFile(in_) : tab.ReadFromMDLCTabFile(in_);
       break;
     case Format::sdf:
@@ -152,6 +155,7 @@ bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
       if (broken.empty() && !ok && qen::detail::is_no_block_error(tab.ReadError())) return done_ = true, false;
       break;
   }
+  position_.store(in_.Position(), std::memory_order_relaxed);
   rec.index = ++count_;
   rec.ok = ok;
   rec.error = ok ? std::string() : !broken.empty() ? broken : tab.ReadError();
@@ -160,26 +164,9 @@ bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
 }
 
 std::optional<double> StructureInput::progress() const {
-  if (file_ == "-") return std::nullopt;
-  auto* self = const_cast<StructureInput*>(this);
-  if (fd_ < 0 && size_ == 0) {
-    // The text file keeps its descriptor to itself; the one that names our file is found through /proc.
-    std::error_code ec;
-    const auto target = std::filesystem::canonical(file_, ec);
-    self->size_ = ec ? -1 : static_cast<long long>(std::filesystem::file_size(target, ec));
-    if (ec || size_ <= 0) return std::nullopt;
-    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-      std::error_code link_ec;
-      if (std::filesystem::read_symlink(e.path(), link_ec) == target) self->fd_ = std::max(fd_, std::stoi(e.path().filename().string()));
-    }
-  }
-  if (fd_ < 0 || size_ <= 0) return std::nullopt;
-  std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd_));
-  std::string key;
-  long long pos = 0;
-  while (info >> key)
-    if (key == "pos:" && info >> pos) return std::min(1.0, static_cast<double>(pos) / static_cast<double>(size_));
-  return std::nullopt;
+  if (size_ <= 0) return std::nullopt;
+  const auto pos = static_cast<double>(position_.load(std::memory_order_relaxed));
+  return std::min(1.0, pos / static_cast<double>(size_));
 }
 
 ProgressBar::ProgressBar(const StructureInput& input)

@@ -2,6 +2,7 @@
 // CONTAB, CTABG), shared by `info`, `convert` and the other subcommands that take a structure file.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -40,6 +41,7 @@ class StructureInput {
   bool next(qen::TCTab& tab, qen::TProps& props, Record& rec);
 
   //! Fraction of the input read so far (0..1), when it can be told (a regular file); otherwise nothing.
+  //! May be asked from another thread than the one that reads.
   std::optional<double> progress() const;
 
  private:
@@ -48,8 +50,8 @@ class StructureInput {
   qen::TextFile in_;
   int count_ = 0;
   bool done_ = false;
-  int fd_ = -1;            // descriptor of the open file, found for the progress
-  long long size_ = 0;     // its size in bytes
+  long long size_ = 0;                      // size of a regular file in bytes, else 0
+  std::atomic<long long> position_{0};      // bytes read up to the last record
 };
 
 //! A progress bar on stderr, drawn only when stderr is a terminal and at most five times a second.
