@@ -119,6 +119,7 @@ void TMolForm::Paint() {
     canvas->SetCopyMode(cmSrcCopy);
     canvas->Draw(0, 0, &image);
   }
+  SurfacePainted();
 }
 
 }  // namespace qen

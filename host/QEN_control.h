@@ -64,6 +64,10 @@ class ControlHost {
   virtual void control_resized(TGraphicControl& control) = 0;
   //! Called when the control goes away while still hosted.
   virtual void control_destroyed(TGraphicControl& control) = 0;
+  //! Called after the control drew its whole surface anew on its own (a property change or a change of its
+  //! data painted at once), so a window showing the surface shows it again. Also called from paints that the
+  //! host itself asked for; a host ignores those.
+  virtual void control_painted(TGraphicControl& control) { (void)control; }
 };
 
 //! A visual control without a window of its own. Derived controls override Paint and draw on Canvas().
@@ -155,6 +159,9 @@ class TGraphicControl : public TComponent {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, std::int32_t X, std::int32_t Y);
   virtual void Click();
   virtual void DblClick();
+  //! A control's Paint calls this when it has drawn its surface: the window host learns that the picture it
+  //! shows is stale, also when the paint came from a setter and not from the host.
+  void SurfacePainted();
 
  private:
   std::int32_t FLeft = 0;

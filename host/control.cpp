@@ -85,6 +85,10 @@ void TGraphicControl::Repaint() {
   Update();
 }
 
+void TGraphicControl::SurfacePainted() {
+  if (FHost != nullptr) FHost->control_painted(*this);
+}
+
 void TGraphicControl::WMMouseMove(TWMMouseMove& Message) {
   MouseMove(KeysToShiftState(Message.Keys), Message.XPos, Message.YPos);
 }

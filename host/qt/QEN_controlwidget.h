@@ -37,11 +37,13 @@ class ControlWidget : public QWidget, public ControlHost {
   void control_invalidated(TGraphicControl& control) override;
   void control_resized(TGraphicControl& control) override;
   void control_destroyed(TGraphicControl& control) override;
+  void control_painted(TGraphicControl& control) override;
   TWMMouse message_of(const QMouseEvent& event) const;
 
   TGraphicControl* FControl;
   Sizing FMode;
   bool FSyncing = false;
+  bool FInPaintEvent = false;  // the control paints because this widget asked: no further update needed
 };
 
 }  // namespace qen::qt

@@ -65,7 +65,9 @@ void ControlWidget::paintEvent(QPaintEvent*) {
   if (FControl == nullptr) return;
   // A hidden widget gets its resize event only when shown; the control takes the size it is painted at.
   resizeEvent(nullptr);
+  FInPaintEvent = true;
   FControl->Update();
+  FInPaintEvent = false;
   if (FControl == nullptr || (!FControl->Visible() && !FControl->Designing())) return;
   QPainter p(this);
   p.drawImage(QPoint(0, 0), ToQImage(FControl->Surface()));
@@ -115,6 +117,12 @@ void ControlWidget::control_resized(TGraphicControl& control) {
   else
     updateGeometry();
   update();
+}
+
+// A control that painted outside this widget's paint event (a setter, a change of its data) has a new picture
+// that the window does not show yet.
+void ControlWidget::control_painted(TGraphicControl&) {
+  if (!FInPaintEvent) update();
 }
 
 void ControlWidget::control_destroyed(TGraphicControl&) {
