@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "cform/QEN_cform.h"
 #include "host/QEN_control.h"
 #include "host/qt/QEN_controlwidget.h"
 #include "host/qt/QEN_qtcanvas.h"
@@ -35,6 +36,7 @@ class FrameControl : public TGraphicControl {
     c.Brush()->SetStyle(bsClear);
     c.TextOut(3, 2, "OK");
     c.Brush()->SetStyle(bsSolid);
+    SurfacePainted();
   }
 
   // As a control that handles mouse moves itself: the inherited handler runs first.
@@ -193,6 +195,36 @@ TEST(GraphicControl, ClickNeedsPressAndReleaseInside) {
   EXPECT_EQ(downs, (std::vector<TMouseButton>{mbLeft, mbLeft, mbRight, mbLeft}));
 }
 
+// A window host that only counts what it is told.
+class FakeHost : public ControlHost {
+ public:
+  int invalidated = 0, painted = 0;
+  void control_invalidated(TGraphicControl&) override { ++invalidated; }
+  void control_resized(TGraphicControl&) override {}
+  void control_destroyed(TGraphicControl&) override {}
+  void control_painted(TGraphicControl&) override { ++painted; }
+};
+
+TEST(GraphicControl, PaintsOfItsOwnAreReportedToTheWindowHost) {
+  FakeHost host;
+  FrameControl c(nullptr);
+  c.SetControlHost(&host);
+  c.Paint();  // as a setter does, outside any paint the host asked for
+  EXPECT_EQ(host.painted, 1);
+  EXPECT_EQ(host.invalidated, 0);
+  c.SetControlHost(nullptr);
+
+  // The formula control paints at once when its colours change, and says so.
+  FakeHost form_host;
+  TMolForm f(nullptr);
+  f.SetControlHost(&form_host);
+  f.SetColorBkg(clYellow);
+  EXPECT_EQ(form_host.painted, 1);
+  f.SetColorBkg(clYellow);
+  EXPECT_EQ(form_host.painted, 1);
+  f.SetControlHost(nullptr);
+}
+
 // ---- the Qt window host ----
 
 TEST(ControlWidget, ShowsTheSurfaceAndRepaintsAfterInvalidate) {
@@ -215,6 +247,38 @@ TEST(ControlWidget, ShowsTheSurfaceAndRepaintsAfterInvalidate) {
   EXPECT_EQ(c.Width(), 60);
   EXPECT_EQ(c.Height(), 30);
   EXPECT_EQ(shot.pixel(59, 29) & 0xFFFFFF, 0xFF0000u);
+}
+
+// Counts the paint events a widget receives.
+class PaintEvents : public QObject {
+ public:
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+TEST(ControlWidget, ShowsAPictureTheControlPaintedOnItsOwn) {
+  FrameControl c(nullptr);
+  c.SetBounds(0, 0, 40, 24);
+  qt::ControlWidget w(&c);
+  PaintEvents events;
+  w.installEventFilter(&events);
+  w.show();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  const int shown = events.count;
+  ASSERT_GT(shown, 0);
+  c.Paint();  // a setter or a data change painted the surface directly
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.count, shown + 1);
+  // A repaint the widget asked for is shown once.
+  c.Invalidate();
+  QCoreApplication::processEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(events.count, shown + 2);
+  EXPECT_EQ(c.paints, 3);
 }
 
 TEST(ControlWidget, FollowsAControlThatSetsItsOwnSize) {
