@@ -162,19 +162,26 @@ void TMolForm::ScanMolFormula(std::string_view mform) {
   auto at = [&](std::int32_t p) { return mform[static_cast<std::size_t>(p - 1)]; };
   std::int64_t m = 1;
   std::int32_t pos = 1;
+  // The closing bracket that an opening one takes its multiplier from is the first ')' after it. That
+  // position only moves forward as the scan does, so it is kept and searched on from, never searched again
+  // from each '(' (a text of many opening brackets would otherwise take time growing with their square).
+  std::int32_t close = 0;
+  std::int32_t close_mult = 0;
   while (pos <= len) {
     // Separators are skipped here as well as in the tokenizer, so that a blank before a bracket
     // ("Mg3 (P O4)2") does not end the formula.
     pos = skip_separators(mform, pos);
     if (pos > len) break;
     if (at(pos) == '(') {
-      std::int32_t close = pos;
-      while (close <= len && at(close) != ')') ++close;
-      if (close <= len) {
-        std::int32_t after = close + 1;
-        const std::int32_t mult = ScanDecimal(mform, after);
-        m = mult > 0 ? mult : 1;  // a group without multiplier (or with 0) counts once
+      if (close < pos) {
+        close = pos;
+        while (close <= len && at(close) != ')') ++close;
+        if (close <= len) {
+          std::int32_t after = close + 1;
+          close_mult = ScanDecimal(mform, after);
+        }
       }
+      if (close <= len) m = close_mult > 0 ? close_mult : 1;  // a group without multiplier (or with 0) counts once
       ++pos;
     } else if (at(pos) == ')') {
       m = 1;

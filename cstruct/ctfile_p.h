@@ -30,9 +30,9 @@ std::int32_t lenient_int(std::string_view field);
 //! Outcome of a real-number field.
 enum class RealField : std::uint8_t { ok, blank, not_a_number, not_finite };
 
-//! Fixed-column real with "." as decimal point whatever the locale: leading blanks and a plus sign are
-//! dropped, then the longest number at the start is read. A blank field reads 0 (blank); a field that does
-//! not start with a number, or whose number is infinite or not a number, reads 0 and says so.
+//! Fixed-column real with "." as decimal point whatever the locale: blanks around it and a plus sign are
+//! dropped, and the rest must be one number. A blank field reads 0 (blank); a field that is not a number
+//! (text after the number included, as in "1,5000"), or whose number is infinite, reads 0 and says so.
 double lenient_real(std::string_view field, RealField& outcome);
 
 //! The common field "-12.3456" at the start of t (optional minus, 1 to 15 digits, at most one point, no

@@ -102,6 +102,12 @@ double lenient_real(std::string_view field, RealField& outcome) {
   double value = 0;
   std::size_t used = 0;
   outcome = real_prefix(t, value, used);
+  // A number followed by other characters ("1,5000", a comma for the point) is no number: reading its
+  // start would place the atom at a plausible but wrong coordinate.
+  if (outcome == RealField::ok && used != without_plus(t).size()) {
+    outcome = RealField::not_a_number;
+    value = 0;
+  }
   return value;
 }
 
@@ -337,7 +343,13 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
   if (static_cast<std::int32_t>(i) >= n) return;
   raw[i] = xyz;
   if (bad_coord != 0) fail(line, std::string(1, static_cast<char>('x' + bad_coord - 1)) + " coordinate is not a finite number (read as 0)");
-  const std::int32_t z = atomic_number(symbol);
+  std::int32_t z = atomic_number(symbol);
+  // Drawing programs write deuterium and tritium as D and T: hydrogen of mass number 2 and 3.
+  std::int32_t hydrogen_mass = 0;
+  if (z == 0 && symbol.size() == 1 && (symbol[0] == 'D' || symbol[0] == 'T')) {
+    z = 1;
+    hydrogen_mass = symbol[0] == 'D' ? 2 : 3;
+  }
   atnum.push_back(static_cast<std::uint8_t>(z));
   // The documented mass rule: nominal weight plus the difference, modulo 256.
   // Nominal weights by table: every atom of every record needs one.
@@ -346,7 +358,9 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
     for (std::int32_t e = 0; e <= MaxAtomicNumber; ++e) t[static_cast<std::size_t>(e)] = IntAtWeight(e);
     return t;
   }();
-  const std::int32_t iw = z >= 0 && z <= MaxAtomicNumber ? nominal[static_cast<std::size_t>(z)] : IntAtWeight(z);
+  const std::int32_t iw = hydrogen_mass != 0                   ? hydrogen_mass
+                          : z >= 0 && z <= MaxAtomicNumber ? nominal[static_cast<std::size_t>(z)]
+                                                           : IntAtWeight(z);
   const std::int64_t w = ((iw + mass_diff % 256) % 256 + 256) % 256;
   weight.push_back(static_cast<std::uint8_t>(w));
   const std::int64_t ch = (charge_code >= 1 && charge_code <= 7) ? 4 - charge_code : charge_code;

@@ -64,6 +64,9 @@ const ParseCase kGroupCases[] = {
     {"GroupWithMultiplierZero", "Ca(O H)0", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, prComplete},
     {"GroupThenMore", "(C H3)2 O", {{6, 12, 2}, {1, 1, 6}, {8, 16, 1}}, 0, prComplete},
     {"UnclosedGroup", "Ca(O H", {{20, 40, 1}, {8, 16, 1}, {1, 1, 1}}, 0, prComplete},
+    // An opening bracket takes the multiplier of the first closing bracket after it; groups do not nest.
+    {"NestedGroupInside", "((C H)2 O)3", {{6, 12, 2}, {1, 1, 2}, {8, 16, 1}}, 0, prComplete},
+    {"NestedGroupAfter", "(C (O H)2)3", {{6, 12, 2}, {8, 16, 2}, {1, 1, 2}}, 0, prComplete},
     {"StrayClosingBracket", "H2O)3 N", {{1, 1, 2}, {8, 16, 1}, {7, 14, 1}}, 0, prComplete},
     // Values that do not fit a byte end the parse instead of wrapping into another formula.
     {"CountAbove255", "C256 H514", {}, 1, prTooLarge},
@@ -126,6 +129,16 @@ INSTANTIATE_TEST_SUITE_P(Formula, ReadFromStringCases, testing::ValuesIn(kPlainC
 
 // No parser looks at the characters after the end of its text, even when memory there holds a multiplier or
 // a count: the views below end just before "2".
+TEST(FormulaParser, ManyOpeningBracketsShareOneClosingBracket) {
+  TMolForm f(nullptr);
+  f.SetVisible(false);
+  f.SetMolFormula(std::string(131000, '(') + "C)2 (O");
+  ASSERT_EQ(f.NumAtoms(), 2);
+  EXPECT_EQ(f.GetAtCnt(1), 2);
+  EXPECT_EQ(f.GetAtCnt(2), 1);  // no closing bracket after it: counts once
+  EXPECT_EQ(f.ParseStopPos(), 0);
+}
+
 TEST(FormulaParser, NeverReadsPastTheEnd) {
   const std::string buffer = "Ca(O H)2";
   TMolForm f(nullptr);

@@ -104,6 +104,7 @@ TEST(MdlLines, AtomLineColumns) {
   // A coordinate that is no number, or no finite number, reads 0 and is reported.
   EXPECT_EQ(qen::detail::parse_atom_line("       abc    0.0000    0.0000 C").bad_coord, 1);
   EXPECT_EQ(qen::detail::parse_atom_line("    0.0000    1e9999    0.0000 C").bad_coord, 2);
+  EXPECT_EQ(qen::detail::parse_atom_line("    1,5000    0.0000    0.0000 C").bad_coord, 1);
   EXPECT_EQ(qen::detail::parse_atom_line("    0.0000    0.0000       nan C").bad_coord, 3);
 }
 
@@ -124,6 +125,13 @@ TEST(MdlLines, NumberFields) {
   EXPECT_EQ(f, qen::detail::RealField::ok);
   EXPECT_DOUBLE_EQ(qen::detail::lenient_real("-inf", f), 0.0);
   EXPECT_EQ(f, qen::detail::RealField::not_a_number);
+  // A number with anything after it is no number: a comma for the point would otherwise read as 1.
+  for (const char* field : {"    1,5000", "1.5x", "  2.0 3", "1e5e"}) {
+    EXPECT_DOUBLE_EQ(qen::detail::lenient_real(field, f), 0.0) << field;
+    EXPECT_EQ(f, qen::detail::RealField::not_a_number) << field;
+  }
+  EXPECT_DOUBLE_EQ(qen::detail::lenient_real("  -1.5000  ", f), -1.5);
+  EXPECT_EQ(f, qen::detail::RealField::ok);
 }
 
 TEST(MdlLines, ChargeCodes) {
@@ -240,7 +248,37 @@ TEST(MdlRead, ElementsMassesAndCharges) {
   EXPECT_EQ(tab.GetAtWeight(3), 255);  // mass difference modulo 256
   EXPECT_EQ(tab.GetCharge(3), -1);
   EXPECT_EQ(tab.GetCharge(4), 0);
-  EXPECT_EQ(tab.GetAtNum(5), 0);  // D is no element symbol of the table
+  EXPECT_EQ(tab.GetAtNum(5), 1);  // D: deuterium
+}
+
+// Drawing programs write deuterium and tritium as D and T. They read as hydrogen of mass 2 and 3, through the
+// molfile and the SD reader alike, and are written back as H with an M  ISO line, as other toolkits read them.
+// Other symbols the element table lacks stay atoms without element.
+TEST(MdlRead, DeuteriumAndTritiumAreHydrogenIsotopes) {
+  const std::string body = atom(0, 0, 0, "C") + atom(1, 0, 0, "D") + atom(0, 1, 0, "T") + atom(1, 1, 0, "Q") +
+                           bond(1, 2, 1) + bond(1, 3, 1) + "M  END\n";
+  TCTab mol(nullptr), sd(nullptr), back(nullptr);
+  ASSERT_TRUE(read_mol(mol, molfile(4, 2, body)));
+  TextFile f;
+  f.ResetText(molfile(4, 2, body) + "$$$$\n");
+  qen::TProps props;
+  ASSERT_TRUE(sd.ReadFromMDLSDFile(f, props));
+  for (const TCTab* tab : {&mol, &sd}) {
+    EXPECT_EQ(tab->GetAtNum(2), 1);
+    EXPECT_EQ(tab->GetAtWeight(2), 2);
+    EXPECT_EQ(tab->GetAtNum(3), 1);
+    EXPECT_EQ(tab->GetAtWeight(3), 3);
+    EXPECT_EQ(tab->GetAtNum(4), 0);
+  }
+  TextFile out;
+  out.RewriteText();
+  mol.WriteToMDLMolFile(out, "", "qenchem", 0, "");
+  const std::string text = out.Text();
+  EXPECT_EQ(text.find(" D "), std::string::npos) << text;
+  EXPECT_NE(text.find("M  ISO  2   2   2   3   3\n"), std::string::npos) << text;
+  ASSERT_TRUE(read_mol(back, text));
+  EXPECT_EQ(back.GetAtWeight(2), 2);
+  EXPECT_EQ(back.GetAtWeight(3), 3);
 }
 
 TEST(MdlRead, QueryBondReadAsSingleWithFalse) {
@@ -425,10 +463,13 @@ TEST(MdlRead, LinesOfAnyLengthAndBinaryJunk) {
   EXPECT_FALSE(read_mol(tab, "n\n\n\n" + junk));
   EXPECT_FALSE(read_mol(tab, molfile(2, 1, junk + "\n" + junk + "\n" + junk + "\n")));
   fuzz::check_table(tab, true);
-  for (const auto& entry : {std::string("\r\n\r\n\r\n  1  0\r\n    0.0 0.0 0.0 C\r\nM  END\r\n")}) {
-    EXPECT_TRUE(read_mol(tab, entry));
-    EXPECT_EQ(tab.NAtoms(), 1);
-  }
+  // CR LF line ends throughout, and a short atom line.
+  EXPECT_TRUE(read_mol(tab, "\r\n\r\n\r\n  1  0\r\n    0.0000    1.0000    0.0000 C\r\nM  END\r\n"));
+  EXPECT_EQ(tab.NAtoms(), 1);
+  EXPECT_EQ(tab.GetAtNum(1), 6);
+  // Numbers that run across their columns are no numbers.
+  EXPECT_FALSE(read_mol(tab, "\n\n\n  1  0\n    0.0 0.0 0.0 C\nM  END\n"));
+  EXPECT_NE(tab.ReadError().find("x coordinate"), std::string::npos) << tab.ReadError();
 }
 
 // ---- writers ----
