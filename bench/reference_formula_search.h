@@ -21,15 +21,21 @@ class ReferenceFormulaSearch {
     tol_ = tol;
     low_ = low;
     high_ = high;
+    at_end_ = false;
     if (high.FLeng < 1 || high.FLeng > qen::MaxFormulaEntries) return false;
     for (int k = 1; k <= high.FLeng; ++k) cnt_[k] = high.AtCnt[k];
     return true;
   }
 
   //! The next match from the current counts on; its entries go to `match` (untouched when none is found).
+  //! A match on the last combination makes the following call report the end of the pass.
   bool Find(bool exact, bool check_plausibility, qen::TFormulaRec& match) {
     const int L = high_.FLeng;
     if (L < 1 || L > qen::MaxFormulaEntries) return false;
+    if (at_end_) {
+      at_end_ = false;
+      return false;
+    }
     const bool integral = std::fabs(mass_) <= 2147483647.0;  // a larger target matches nothing
     const std::int64_t target = integral ? qen::Round(mass_) : 0;
     bool found = false, more = true;
@@ -55,6 +61,7 @@ class ReferenceFormulaSearch {
       }
       more = step();
     } while (!found && more);
+    at_end_ = found && !more;
     return found;
   }
 
@@ -85,6 +92,7 @@ class ReferenceFormulaSearch {
     return h + x <= 2 * c + n + 2;
   }
 
+  bool at_end_ = false;  // the last find matched the last combination
   double mass_ = 0, tol_ = 0.05;
   qen::TFormulaRec low_, high_;
   qen::Array1<std::int32_t, qen::MaxFormulaEntries> cnt_;

@@ -112,7 +112,8 @@ class TMolForm : public TGraphicControl {
   //! counts of LowF. False, and every find false, when HighF has no positions or more than 20.
   bool InitFindFormula(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF);
   //! The next formula whose nominal mass equals the rounded target; false when the enumeration is exhausted
-  //! (it then starts anew). CheckPlausibility: H + halogens <= 2C + N + 2.
+  //! (it then starts anew), also when the last match was the last combination, so that a loop until false
+  //! ends after one pass. CheckPlausibility: H + halogens <= 2C + N + 2.
   bool FindFormulaNominalMass(bool CheckPlausibility);
   //! The next formula whose exact mass lies strictly within the tolerance of the target.
   bool FindFormulaExactMass(bool CheckPlausibility);
@@ -151,6 +152,7 @@ class TMolForm : public TGraphicControl {
   TColor FColorTxt = clBlack;
   std::int32_t FBFLeng = 0;
   Array1<std::int32_t, MaxFormulaEntries> FPermutCnt;
+  bool FSearchAtEnd = false;  // the last find matched the last combination: the next one reports the end
   double FMassBForm = 0.0;
   double FTolBForm = 0.05;
   bool FUseDeuterium = true;

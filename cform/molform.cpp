@@ -126,6 +126,7 @@ void TMolForm::Assign(const TPersistent* Source) {
   FColorTxt = src->FColorTxt;
   FBFLeng = src->FBFLeng;
   FPermutCnt = src->FPermutCnt;
+  FSearchAtEnd = src->FSearchAtEnd;
   FMassBForm = src->FMassBForm;
   FTolBForm = src->FTolBForm;
   FUseDeuterium = src->FUseDeuterium;

@@ -345,6 +345,7 @@ bool TMolForm::InitFindFormula(double mass, double tol, const TFormulaRec& LowF,
   FLowBForm = LowF;
   FHighBForm = HighF;
   FSearchCache.reset();
+  FSearchAtEnd = false;
   // A bound record without positions, or with more than the 20 a formula can hold, describes no search.
   if (HighF.FLeng < 1 || HighF.FLeng > MaxFormulaEntries) return false;
   for (int k = 1; k <= HighF.FLeng; ++k) FPermutCnt[k] = HighF.AtCnt[k];
@@ -379,7 +380,12 @@ bool TMolForm::FindFormula(bool Exact, bool CheckPlausibility) {
   const bool hopeless = Exact ? !(std::isfinite(FMassBForm) && std::isfinite(FTolBForm))
                               : !(std::fabs(FMassBForm) <= 2147483647.0);
   bool found = false;
-  if (hopeless) {
+  if (FSearchAtEnd) {
+    // The previous call matched the last combination and the counters wrapped to their upper bounds: this
+    // call reports the end of the pass, as a pass whose last combination fails does. Without it a loop that
+    // runs until a find fails would go round the same matches forever.
+    FSearchAtEnd = false;
+  } else if (hopeless) {
     for (int k = 1; k <= L; ++k) FPermutCnt[k] = FHighBForm.AtCnt[k];
     FSearchCache.reset();
   } else {
@@ -410,14 +416,14 @@ bool TMolForm::FindFormula(bool Exact, bool CheckPlausibility) {
       found = s.next_match(FPermutCnt, CheckPlausibility, plausible);
       if (found) {
         write_match();
-        s.step_after(FPermutCnt, L);  // the next call goes on after this match
+        FSearchAtEnd = !s.step_after(FPermutCnt, L);  // the next call goes on after this match
       }
     } else {
       auto& s = FSearchCache->nominal;
       found = s.next_match(FPermutCnt, CheckPlausibility, plausible);
       if (found) {
         write_match();
-        s.step_after(FPermutCnt, L);
+        FSearchAtEnd = !s.step_after(FPermutCnt, L);
       }
     }
   }

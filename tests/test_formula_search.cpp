@@ -70,6 +70,25 @@ TEST(FormulaSearch, NominalMatchesComeInOdometerOrder) {
   EXPECT_EQ(counts(f), found[0]);
 }
 
+// The last combination (all counts at their lower bounds) matching: the pass still ends with one false, then
+// the next one starts anew. A loop until false must not go round the same matches forever.
+TEST(FormulaSearch, AMatchOnTheLastCombinationStillEndsThePass) {
+  for (const bool exact : {false, true}) {
+    TMolForm f(nullptr);
+    f.SetVisible(false);
+    TFormulaRec low, high;
+    bounds({{6, 12, 1, 2}}, low, high);
+    ASSERT_TRUE(f.InitFindFormula(12, 0.05, low, high));
+    auto find = [&] { return exact ? f.FindFormulaExactMass(false) : f.FindFormulaNominalMass(false); };
+    EXPECT_TRUE(find()) << exact;
+    EXPECT_EQ(counts(f), std::vector<int>{1});
+    EXPECT_FALSE(find()) << exact;
+    EXPECT_EQ(counts(f), std::vector<int>{1});  // the end leaves the last match in place
+    EXPECT_TRUE(find()) << exact;              // and a new pass begins
+    EXPECT_EQ(all_matches(f, exact, false).size(), 0u);
+  }
+}
+
 TEST(FormulaSearch, NominalTargetIsRoundedHalfToEven) {
   TFormulaRec low, high;
   bounds(kCHO, low, high);

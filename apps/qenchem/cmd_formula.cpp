@@ -1,8 +1,16 @@
 // qenchem formula: parse a molecular formula (isotopes, deuterium, bracket groups), print its text forms and
 // masses, and draw it with the formula control.
 // qenchem find-formula: every formula within bounds whose nominal or exact mass fits a target.
+#include <unistd.h>
+
 #include <cctype>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
 #include <cmath>
 #include <iostream>
 #include <memory>
@@ -193,6 +201,49 @@ std::string match_text(const qen::TMolForm& form) {
   return text;
 }
 
+// While a search runs, a line on stderr (a terminal only) says how long it has run and what it has found.
+class SearchTicker {
+ public:
+  explicit SearchTicker(const std::atomic<std::size_t>& found) : found_(found) {
+    if (!stderr_is_terminal()) return;
+    thread_ = std::thread([this] {
+      const auto start = std::chrono::steady_clock::now();
+      std::unique_lock lock(mutex_);
+      while (!wake_.wait_for(lock, std::chrono::seconds(1), [this] { return stopping_; })) {
+        const auto seconds =
+            std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start).count();
+        std::fprintf(stderr, "\r\033[Ksearching: %llds, %zu found", static_cast<long long>(seconds), found_.load());
+        std::fflush(stderr);
+        shown_ = true;
+      }
+    });
+  }
+  ~SearchTicker() { stop(); }
+  // Wipes the line before output that may share the terminal.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    if (shown_) std::fputs("\r\033[K", stderr), shown_ = false;
+  }
+  void stop() {
+    if (!thread_.joinable()) return;
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    clear();
+  }
+
+ private:
+  const std::atomic<std::size_t>& found_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool stopping_ = false;
+  bool shown_ = false;
+};
+
 int run_find_formula(const FindOptions& opt) {
   std::vector<BoundSpec> bounds;
   parse_bounds(opt.bounds, bounds);  // checked while parsing the command line
@@ -209,25 +260,37 @@ int run_find_formula(const FindOptions& opt) {
   qen::TMolForm form(nullptr);
   form.SetVisible(false);  // a hidden control does not paint each match
   form.InitFindFormula(opt.mass, opt.tol, low, high);
-  std::vector<std::string> matches;
-  std::vector<double> masses;
-  while ((opt.limit == 0 || matches.size() < opt.limit) &&
-         (opt.exact ? form.FindFormulaExactMass(opt.plausible) : form.FindFormulaNominalMass(opt.plausible))) {
-    matches.push_back(match_text(form));
-    masses.push_back(opt.exact ? form.ExactMolWgt() : form.NominalMolWgt());
-  }
 
-  if (opt.json) {
-    json doc;
-    doc["matches"] = matches;
-    doc["count"] = matches.size();
-    print_json(doc);
-    return 0;
+  // Matches are written as they are found (in blocks, the JSON array growing), so memory stays flat however
+  // many there are; a terminal sees the search going on even while nothing matches.
+  std::atomic<std::size_t> found{0};
+  SearchTicker ticker(found);
+  const bool to_terminal = isatty(STDOUT_FILENO) != 0;  // a person sees each match at once
+  std::string out = opt.json ? "{\n  \"matches\": [" : "";
+  while ((opt.limit == 0 || found < opt.limit) &&
+         (opt.exact ? form.FindFormulaExactMass(opt.plausible) : form.FindFormulaNominalMass(opt.plausible))) {
+    const std::string text = match_text(form);
+    if (opt.json) {
+      out += found == 0 ? "\n    " : ",\n    ";
+      out += json(text).dump();
+    } else {
+      out += text + "  " + format_double(opt.exact ? form.ExactMolWgt() : form.NominalMolWgt()) + '\n';
+    }
+    ++found;
+    if (out.size() >= 4096 || to_terminal) {
+      ticker.clear();
+      write_stdout(out);
+      std::fflush(stdout);
+      out.clear();
+    }
   }
-  std::ostringstream out;
-  for (std::size_t i = 0; i < matches.size(); ++i) out << matches[i] << "  " << format_double(masses[i]) << '\n';
-  out << matches.size() << (matches.size() == 1 ? " formula\n" : " formulas\n");
-  std::cout << out.str();
+  ticker.stop();
+  const std::size_t n = found;
+  if (opt.json)
+    out += (n > 0 ? "\n  ],\n  \"count\": " : "],\n  \"count\": ") + std::to_string(n) + "\n}\n";
+  else
+    out += std::to_string(n) + (n == 1 ? " formula\n" : " formulas\n");
+  write_stdout(out);
   return 0;
 }
 

@@ -120,4 +120,11 @@ done
 expect_ok find-formula --bounds C2 --mass 24 --tol 0.5 --exact --limit 1 --json
 check_json 'd["matches"] == ["C2"]'
 
+# ---- find-formula ends after its last combination, also when that one matches ----
+(cd "$work" && timeout 120 "$qenchem" find-formula --bounds "C1-2" --mass 12 --json >"$work/out" 2>"$work/err")
+rc=$?
+last="find-formula --bounds C1-2 --mass 12 --json"
+[ "$rc" -eq 0 ] || fail "$last: exit $rc (124: it did not end)"
+check_json 'd == {"matches": ["C"], "count": 1}'
+
 finish "hostile CLI"
