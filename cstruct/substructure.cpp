@@ -7,6 +7,7 @@
 // reaches again (a ring is walked once in each direction) must land on the target atom it already has, a target
 // atom taken by one pattern atom cannot take another, and a failed selection gives back the atoms it placed.
 // So a reported match is a real embedding, and MatchedAtoms marks exactly one target atom per pattern atom.
+// When the walk finds nothing, an exhaustive search with full backtracking decides, so no match is missed.
 #include <array>
 #include <functional>
 #include <string>
@@ -144,6 +145,10 @@ class SubstructureWalk {
       result = try_from(t, start);
       if (result) break;
     }
+    // The walk keeps the first success of each partner's subtree, so a later partner can find its atoms
+    // taken and the walk give up where another choice would have led on. Before answering "no", an
+    // exhaustive search with backtracking settles it (its steps are not traced).
+    if (!result) result = exhaustive();
     return result;
   }
 
@@ -259,6 +264,65 @@ class SubstructureWalk {
     return false;
   }
 
+  // ---- the exhaustive search ----
+
+  // Places the pattern atoms one by one in breadth-first order, piece by piece; an atom reached from a placed
+  // partner may go only onto a partner of that partner's target atom. Every choice that leads to a dead end
+  // is taken back and the next one tried, so the answer is exact. The atom test is the walk's.
+  bool exhaustive() {
+    matched_.fill(0);
+    image_.fill(0);
+    owner_.fill(0);
+    on_path_.fill(0);
+    path_len_ = 0;
+    trail_len_ = 0;
+    order_len_ = 0;
+    std::array<std::uint8_t, MaxAtoms + 1> seen{};
+    for (int root = 1; root <= pat_.n; ++root) {
+      if (seen[root] != 0) continue;
+      seen[root] = 1;
+      int head = order_len_;
+      order_[order_len_] = static_cast<std::uint8_t>(root);
+      parent_[order_len_++] = 0;
+      while (head < order_len_) {
+        const int a = order_[head++];
+        for (int j = 0; j < pat_.deg[a]; ++j) {
+          const int b = pat_.nbr[a][j];
+          if (seen[b] != 0) continue;
+          seen[b] = 1;
+          order_[order_len_] = static_cast<std::uint8_t>(b);
+          parent_[order_len_++] = static_cast<std::uint8_t>(a);
+        }
+      }
+    }
+    if (extend(0)) return true;
+    undo(0);
+    return false;
+  }
+
+  bool extend(int i) {
+    if (i == order_len_) return true;
+    const int p = order_[i], p0 = parent_[i];
+    auto try_atom = [&](int t0, int t) {
+      bool ring = false;
+      if (!atom_test(t0, p0, t, p, ring)) return false;
+      const int mark = trail_len_;
+      place(p, t);
+      if (extend(i + 1)) return true;
+      undo(mark);
+      return false;
+    };
+    if (p0 == 0) {
+      for (int t = 1; t <= tgt_.n; ++t)
+        if (owner_[t] == 0 && try_atom(0, t)) return true;
+      return false;
+    }
+    const int t0 = image_[p0];
+    for (int j = 0; j < tgt_.deg[t0]; ++j)
+      if (try_atom(t0, tgt_.nbr[t0][j])) return true;
+    return false;
+  }
+
   // Next sequence of k distinct numbers from 0..n-1 in lexicographic order; the last wraps to the first.
   static void next_selection(std::array<int, MaxConn>& sel, int k, int n) {
     std::array<bool, MaxConn> used{};
@@ -310,6 +374,9 @@ class SubstructureWalk {
   std::array<std::uint8_t, MaxAtoms> trail_{};        // pattern atoms in the order they were placed
   int trail_len_ = 0;
   int path_len_ = 0;
+  std::array<std::uint8_t, MaxAtoms> order_{};   // exhaustive search: pattern atoms in placing order
+  std::array<std::uint8_t, MaxAtoms> parent_{};  // the placed partner each was reached from (0: a piece's first)
+  int order_len_ = 0;
 };
 
 std::string upper_ascii(const std::string& s) {

@@ -282,12 +282,35 @@ TEST(Search, EveryReportedMatchIsAnEmbeddingOntoTheMarkedAtoms) {
       ASSERT_EQ(static_cast<int>(atoms.size()), pattern.NAtoms()) << "trial " << trial;
       ASSERT_TRUE(plain.exists(&atoms)) << "trial " << trial;
     } else if (plain.exists()) {
-      ++missed;  // the walk keeps the first success of each subtree and may miss a match
+      ++missed;
+      ADD_FAILURE() << "trial " << trial << ": a match exists but the search says none";
     }
   }
   EXPECT_GT(found, 300);
-  RecordProperty("found", found);
-  RecordProperty("missed", missed);
+  EXPECT_EQ(missed, 0);
+}
+
+// Tree patterns of 6 to 10 atoms in records of 12 to 20 (the shape of a case another toolkit finds): whenever
+// a plain search over all mappings finds an embedding, the search finds one too, also where the walk's first
+// choice for one partner's subtree takes the atoms another partner needs.
+TEST(Search, BacktracksWhereTheFirstChoiceLeadsToADeadEnd) {
+  std::mt19937 rng(11);
+  int cases = 0;
+  for (int trial = 0; trial < 4000 && cases < 200; ++trial) {
+    TCTab target(nullptr), pattern(nullptr);
+    random_structure(target, rng, 12 + static_cast<int>(rng() % 9), static_cast<int>(rng() % 3), true);
+    random_structure(pattern, rng, 6 + static_cast<int>(rng() % 5), 0, true);  // trees, like the reported case
+    for (const bool bonds : {false, true}) {
+      Embeddings plain(pattern, target, bonds);
+      if (!plain.exists()) continue;
+      ++cases;
+      AtFlagType matched;
+      ASSERT_TRUE(target.SearchSubStruc(pattern, matched, bonds)) << "trial " << trial << " bonds " << bonds;
+      const std::set<int> atoms = marked(matched);
+      ASSERT_TRUE(plain.exists(&atoms)) << "trial " << trial;
+    }
+  }
+  EXPECT_GT(cases, 20);
 }
 
 // ---- trace ----
