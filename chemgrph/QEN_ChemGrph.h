@@ -94,11 +94,14 @@ class TChemGraph : public TGraphicControl {
 
   // ---- drawing ----
   //! Draws the whole control through an off-screen bitmap: background, frame, and the structure fitted with
-  //! an 8-pixel margin (or "no structure loaded").
+  //! an 8-pixel margin (or "no structure loaded"). A control of 16 pixels or less a side draws background and
+  //! frame only and keeps the last transform. Tells a window host that the picture changed.
   void Paint() override;
   //! Draws bonds and labels fitted into the pixel box llx..urx x lly..ury of any canvas, with its own
-  //! bond-length limit; nothing else of the canvas changes (its pen, brush and font colours come back as they
-  //! were). An empty or inverted box draws nothing.
+  //! bond-length limit: no background, frame or placeholder. The canvas's pen colour, pen mode, pen width and
+  //! style, brush colour and style and font colour come back as they were; its font keeps the label font
+  //! ("Courier New", the fitted size, the style of the last label). Labels of atoms at the edge reach past the
+  //! box by half their size. An empty or inverted box draws nothing and keeps the last transform.
   void ShowMoleculeInABox(TCanvas* Canvas, TCGDispMode DispMode, std::int32_t llx, std::int32_t lly,
                           std::int32_t urx, std::int32_t ury, std::int32_t MaxBondLeng);
   //! Bonds, then labels, of every atom with the given transform.
@@ -108,7 +111,8 @@ class TChemGraph : public TGraphicControl {
   void DrawConnections(std::int32_t AtIx, bool OnlyToHigher, TCGDispMode DispMode, double Scale, double OffsetX,
                        double OffsetY, bool ClipToBounds, TCanvas* Canvas);
   //! One bond between two pixel positions, shortened out of label boxes of half-width h * L and half-height h
-  //! (h = half the canvas font size + 1) at each labelled end.
+  //! (h = half the canvas font size + 1) at each labelled end. Boxes that meet or overlap leave nothing to draw.
+  //! Types 1..3 are one to three lines (double and triple symmetric about the bond), 4 one dashed line.
   void DrawBond(TCanvas* Canvas, std::int32_t X1, std::int32_t Y1, std::int32_t X2, std::int32_t Y2,
                 std::uint8_t BondType, std::int32_t L1, std::int32_t L2, bool ClipToBounds);
   //! Moves each end of the line (X1, Y1)-(X2, Y2) out of a box of half-width W and half-height H centred on
@@ -119,7 +123,7 @@ class TChemGraph : public TGraphicControl {
   void DispElemSymb(std::int32_t AtIx, TCGDispMode DispMode, double Scale, double OffsetX, double OffsetY,
                     bool ClipToBounds, TCanvas* Canvas);
   //! The label text of an atom: element symbol, implicit hydrogens and charge ("NH2", "N+", "OH", "C-").
-  //! Returns its length.
+  //! A charge of +1 or -1 always shows; larger charges are not written. Returns its length.
   std::int32_t ConstructElemSymb(std::int32_t AtIx, std::string& S) const;
 
   // ---- cursor proximity ----
@@ -130,18 +134,21 @@ class TChemGraph : public TGraphicControl {
   //! ring.
   void FindRingNextToCursor(float x, float y, RingType& Ring);
   //! The unbranched chain through the atom (of at most two bonds) closest to the point, in order from its end
-  //! with the smaller x. Returns the number of atoms.
+  //! with the smaller x; a walk stops before an atom already listed, so a ring of two-bond atoms is listed
+  //! once. Returns the number of atoms.
   std::int32_t FindChainNexttoCursor(float x, float y, AtListType& ChainAtoms);
 
-  //! The mouse-move message: the inherited handler (OnMouseMove) first, then the structure event.
+  //! The mouse-move message: the inherited handler (OnMouseMove) first, then the structure event. When the
+  //! last transform cannot be inverted (scale 0), the event reports atom 0, uc_MaxDouble and position (0, 0).
   void WMMouseMove(TWMMouseMove& Message) override;
 
   // ---- shape straightening ----
   //! Moves atoms at random in the x-y plane, 100 x NAtoms times, keeping each move that does not lower the
   //! shape score for the given ideal bond length (coordinate units). Repaints after every move and undo
-  //! unless SuppressPaint is set.
+  //! unless SuppressPaint is set. An ideal length outside 1..2^30-1 does nothing.
   void OptimizeMolShape(std::int32_t IdealDist);
-  //! The shape score of Structure for an ideal bond length (higher is better).
+  //! The shape score of Structure for an ideal bond length (higher is better). Atoms of separate pieces (the
+  //! ions of a salt) earn their distance only up to 2 x 1.732 x IdealDist and lose it beyond.
   double ShapeScore(std::int32_t IdealDist) const;
 
  protected:
