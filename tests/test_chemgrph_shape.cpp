@@ -63,6 +63,17 @@ TEST_P(ShapeScoreOf, Value) {
 INSTANTIATE_TEST_SUITE_P(ChemGraph, ShapeScoreOf, testing::ValuesIn(kScores),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(ChemGraphShape, PartnerOutsideTheTableIsNoBondPartner) {
+  TChemGraph g(nullptr);
+  g.SetSuppressPaint(true);
+  qentest::fill_tab(*g.Structure, "C C C", "1-2 2-3");
+  place(*g.Structure, {{30, 40}, {40, 40}, {50, 40}});
+  const double score = g.ShapeScore(10);
+  g.Structure->SetConnTo(2, 3, 9);  // a third partner of atom 2 that names no atom
+  g.Structure->SetTypConn(2, 3, 1);
+  EXPECT_DOUBLE_EQ(g.ShapeScore(10), score);
+}
+
 struct ShapeCase {
   const char* name;
   const char* atoms;
