@@ -236,27 +236,33 @@ class TCTab : public TComponent {
   // and the system holds 4n + 2 pi electrons. Each ring atom gives:
   //   1  an atom with one double bond that lies in a ring (C, N, P, As, O+, S+ ...; pyridine N, pyridinium N+),
   //      or with one exocyclic double bond to an atom that does not pull electrons harder (C=CH2);
-  //   0  an atom with one exocyclic double bond to a more electronegative atom (C=O, C=N, C=S, S=O: the
-  //      partner takes the electrons), a carbocation with single bonds only (tropylium), neutral boron with
-  //      single bonds only (an empty p orbital);
+  //   0  an atom with one exocyclic double bond to a more electronegative atom (C=O, C=N, C=S: the partner
+  //      takes the electrons), a carbocation with single bonds only (tropylium), neutral boron with single
+  //      bonds only (an empty p orbital);
   //   2  neutral N, P or As with single bonds only and at most three of them (pyrrole NH and N-R), neutral O,
   //      S, Se or Te with two single bonds (furan, thiophene), a carbanion or any anion with single bonds
   //      only (cyclopentadienyl anion, tetrazolide N-);
   //   no pi orbital (the ring cannot be aromatic): a neutral carbon with single bonds only (sp3: cyclohexadiene,
-  //      1,3-cyclopentadiene), a triple bond, two or more double bonds, saturated N+ and every other element.
+  //      1,3-cyclopentadiene), S, Se, Te, P or As with an exocyclic double bond (sulfoxides, sulfones and
+  //      phosphine oxides are tetrahedral), a triple bond, two or more double bonds, saturated N+ and every
+  //      other element.
   // "More electronegative" is the rough order: more outer electrons, or as many and a smaller atomic number.
   // Bonds drawn as aromatic (type 4) are aromatic as drawn; for counting, their atoms give 1 (C, N with two
   // bonds, O+ and S+) or 2 (N with three bonds, neutral O, S, Se, Te).
-  // A ring aromatic on its own makes its bonds aromatic. Then the rings whose atoms all give 0, 1 or 2 are
-  // grouped into fused systems (rings sharing two or more atoms), and every connected set of two or more rings
-  // of a system is tested as one pi system over the atoms of its rings: when it obeys the rule, all bonds of
-  // its rings are aromatic. This finds azulene (5 + 7 electrons apart, 10 together), and the rings of indole
-  // and purine in either Kekule form. A system of more than 12 such rings is tested in sets of up to three.
-  // Compared with RDKit's documented model: the same 4n + 2 rule over rings and fused ring systems and the
-  // same electron counts (exocyclic bonds to electronegative atoms steal the electron, so 2-pyridone is
-  // aromatic and benzoquinone is not); in a fused set that is aromatic only together, RDKit leaves the bond
-  // shared by two of its rings non-aromatic (azulene's middle bond), while here every bond of those rings is
-  // aromatic, so each such ring counts as an aromatic ring; rings are those of this library's ring set.
+  // A ring aromatic on its own makes all its bonds aromatic (the rings of indole and purine, in either Kekule
+  // form). Then the rings whose atoms all give 0, 1 or 2 are grouped into fused systems (rings sharing two or
+  // more atoms), and every connected set of two or more rings of a system is tested as one pi system over
+  // the atoms of its rings: when it obeys the rule, the bonds round its edge are aromatic, while a bond shared
+  // by two rings of the set stays non-aromatic unless a ring aromatic on its own holds it. Azulene (5 and 7
+  // electrons apart, 10 together) so has ten aromatic atoms and ten aromatic perimeter bonds, and its long
+  // middle bond is a single bond between them; as neither ring has all its bonds aromatic, NrAroRings counts
+  // none. A system of more than 12 such rings is tested in pairs and triples of rings.
+  // Compared with RDKit's documented model: the same 4n + 2 rule over rings and fused ring systems, the same
+  // electron counts (exocyclic bonds to electronegative atoms steal the electron, so 2-pyridone is aromatic
+  // and benzoquinone is not) and the same fusion bonds (RDKit's azulene has a non-aromatic middle bond too).
+  // Where they differ: rings are those of this library's ring set (cages can hold more rings than RDKit's);
+  // atoms are judged by their bonds and charge alone (no radicals, no dummy atoms, which RDKit lets give
+  // whatever count makes a ring aromatic), and only B, C, N, P, As, O, S, Se and Te take part.
   //! Aromatic bonds of the table over the rings of RingList (as FindSSSR gives it); returns NrAroRings.
   std::int32_t PerceiveAromaticity(const RingListType& RingList, AromaticityType& Aromaticity) const;
   //! The same over the table's own ring set (found without touching AtFlag).

@@ -55,7 +55,9 @@ int pi_electrons(int z, int charge, const AtomBonds& b) {
   const int doubles = b.ring_double + b.exo_double;
   if (doubles > 1) return -1;
   if (doubles == 1) {
-    // An exocyclic double bond to an atom that pulls harder takes the electron out of the ring (C=O, C=N, S=O).
+    // S=O, Se=O, P=O and the like out of the ring: a tetrahedral atom (sulfoxide, sulfone, phosphine oxide).
+    if (b.exo_double == 1 && (chalcogen(z) || z == kPhosphorus || z == kArsenic)) return -1;
+    // An exocyclic double bond to an atom that pulls harder takes the electron out of the ring (C=O, C=N, C=S).
     if (b.exo_double == 1 && more_electronegative(b.exo_partner, z)) return 0;
     return 1;
   }
@@ -203,11 +205,23 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
           if (i != j && std::popcount(ring_atoms[cands[sys[i]]] & ring_atoms[cands[sys[j]]]) >= 2)
             touches[i] |= 1u << j;
     }
+    // A set that obeys the rule together makes the bonds round its edge aromatic; a bond shared by two of
+    // its rings stays what the rings alone make it (azulene's middle bond).
     auto test_set = [&](const std::array<int, kAllSetsRings>& members, int count) {
       AtomSet atoms = 0;
       for (int i = 0; i < count; ++i) atoms |= ring_atoms[cands[sys[members[i]]]];
       if (!huckel(electrons(atoms))) return;
-      for (int i = 0; i < count; ++i) aromatic[cands[sys[members[i]]]] = true;
+      for (int i = 0; i < count; ++i) {
+        const int r = cands[sys[members[i]]];
+        const RingType& ring = RingList.RList[ring_of[r] + 1];
+        for (int j = 1; j <= ring.RingSize; ++j) {
+          const int a = ring.AtList[j], b = ring.AtList[j == ring.RingSize ? 1 : j + 1];
+          bool shared = false;
+          for (int o = 0; o < count && !shared; ++o)
+            shared = o != i && (ring_atoms[cands[sys[members[o]]]] & (bit(a) | bit(b))) == (bit(a) | bit(b));
+          if (!shared) mark_bond(a, b);
+        }
+      }
     };
     if (k <= kAllSetsRings) {
       for (std::uint32_t mask = 1; mask < (1u << k); ++mask) {
@@ -242,7 +256,7 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     }
   }
 
-  // Every bond of an aromatic ring is aromatic.
+  // Every bond of a ring aromatic on its own is aromatic.
   for (int r = 0; r < usable; ++r) {
     if (!aromatic[r]) continue;
     const RingType& ring = RingList.RList[ring_of[r] + 1];

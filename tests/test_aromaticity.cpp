@@ -29,54 +29,60 @@ struct AromaticCase {
   Drawing one, other;  // the two Kekule forms
   int aromatic_rings;
   int aromatic_atoms;
+  int aromatic_bonds;
 };
 
 const AromaticCase kCases[] = {
-    {"Benzene", {"C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6},
-    {"Pyridine", {"N C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"N C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6},
-    {"Pyrrole", {"N C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C N C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
-    {"Furan", {"O C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C O C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
-    {"Thiophene", {"S C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C S C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    {"Benzene", {"C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6, 6},
+    {"Pyridine", {"N C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"N C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6, 6},
+    {"Pyrrole", {"N C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C N C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5, 5},
+    {"Furan", {"O C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C O C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5, 5},
+    {"Thiophene", {"S C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C S C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5, 5},
     // The hydrogen on either nitrogen: N1-H or N3-H.
-    {"Imidazole", {"N C N C C", "1-2 2=3 3-4 4=5 5-1"}, {"N C N C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+    {"Imidazole", {"N C N C C", "1-2 2=3 3-4 4=5 5-1"}, {"N C N C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5, 5},
     // Atoms 5 and 10 are the fusion atoms; the first form has the double bond between them.
     {"Naphthalene",
      {"C C C C C C C C C C", "1=2 2-3 3=4 4-5 5=10 5-6 6=7 7-8 8=9 9-10 10-1"},
-     {"C C C C C C C C C C", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1"}, 2, 10},
+     {"C C C C C C C C C C", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1"}, 2, 10, 11},
     {"Quinoline",
      {"N C C C C C C C C C", "1=2 2-3 3=4 4-5 5=10 5-6 6=7 7-8 8=9 9-10 10-1"},
-     {"N C C C C C C C C C", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1"}, 2, 10},
-    // Seven-ring 1..7, five-ring 1 7 8 9 10: 7 and 5 pi electrons apart, 10 together.
+     {"N C C C C C C C C C", "1-2 2=3 3-4 4=5 5-10 5-6 6=7 7-8 8=9 9-10 10=1"}, 2, 10, 11},
+    // Seven-ring 1..7, five-ring 1 7 8 9 10: 7 and 5 pi electrons apart, 10 together round the edge. The
+    // middle bond 1-7 is no aromatic bond, so neither ring has all its bonds aromatic.
     {"Azulene",
      {"C C C C C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-1 7-8 8=9 9-10 10=1"},
-     {"C C C C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-7 7-1 7=8 8-9 9=10 10-1"}, 2, 10},
+     {"C C C C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-7 7-1 7=8 8-9 9=10 10-1"}, 0, 10, 10},
     // N1 C2 C3, fusion atoms 4 and 9, benzene ring 4..9.
     {"Indole",
      {"N C C C C C C C C", "1-2 2=3 3-4 4=9 4-5 5=6 6-7 7=8 8-9 9-1"},
-     {"N C C C C C C C C", "1-2 2=3 3-4 4=5 4-9 5-6 6=7 7-8 8=9 9-1"}, 2, 9},
+     {"N C C C C C C C C", "1-2 2=3 3-4 4=5 4-9 5-6 6=7 7-8 8=9 9-1"}, 2, 9, 10},
     // Six-ring N1 C2 N3 C4 C5 C6, five-ring C4 C5 N7 C8 N9 (N9-H).
     {"Purine",
      {"N C N C C C N C N", "1=6 1-2 2=3 3-4 4=5 5-6 5-7 7=8 8-9 9-4"},
-     {"N C N C C C N C N", "1=2 2-3 3=4 4-5 5=6 6-1 5-7 7=8 8-9 9-4"}, 2, 9},
-    {"CyclopentadienylAnion", {"C- C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C C- C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5},
+     {"N C N C C C N C N", "1=2 2-3 3=4 4-5 5=6 6-1 5-7 7=8 8-9 9-4"}, 2, 9, 10},
+    {"CyclopentadienylAnion", {"C- C C C C", "1-2 2=3 3-4 4=5 5-1"}, {"C C C- C C", "1=2 2-3 3-4 4=5 5-1"}, 1, 5, 5},
     {"TropyliumCation",
      {"C+ C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-1"},
-     {"C C C C+ C C C", "1-2 2=3 3-4 4-5 5=6 6-7 7=1"}, 1, 7},
-    {"Pyridinium", {"N+ C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"N+ C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6},
+     {"C C C C+ C C C", "1-2 2=3 3-4 4-5 5=6 6-7 7=1"}, 1, 7, 7},
+    {"Pyridinium", {"N+ C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1"}, {"N+ C C C C C", "1-2 2=3 3-4 4=5 5-6 6=1"}, 1, 6, 6},
     // The carbonyl carbon gives no electron, the NH two: six in all. The oxygen is not a ring atom.
     {"Pyridone",
      {"N C C C C C O", "1-2 2=7 2-3 3=4 4-5 5=6 6-1"},
-     {"C C N C C C O", "1=2 2-3 3-4 4=7 4-5 5=6 6-1"}, 1, 6},
+     {"C C N C C C O", "1=2 2-3 3-4 4=7 4-5 5=6 6-1"}, 1, 6, 6},
     {"Cyclooctatetraene",
      {"C C C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-7 7=8 8-1"},
-     {"C C C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-8 8=1"}, 0, 0},
-    {"Cyclohexadiene", {"C C C C C C", "1=2 2-3 3=4 4-5 5-6 6-1"}, {"C C C C C C", "1-2 2=3 3-4 4=5 5-6 6-1"}, 0, 0},
-    {"Cyclopentadiene", {"C C C C C", "1=2 2-3 3=4 4-5 5-1"}, {"C C C C C", "1-2 2=3 3-4 4=5 5-1"}, 0, 0},
+     {"C C C C C C C C", "1-2 2=3 3-4 4=5 5-6 6=7 7-8 8=1"}, 0, 0, 0},
+    {"Cyclohexadiene", {"C C C C C C", "1=2 2-3 3=4 4-5 5-6 6-1"}, {"C C C C C C", "1-2 2=3 3-4 4=5 5-6 6-1"}, 0, 0, 0},
+    {"Cyclopentadiene", {"C C C C C", "1=2 2-3 3=4 4-5 5-1"}, {"C C C C C", "1-2 2=3 3-4 4=5 5-1"}, 0, 0, 0},
     {"Benzoquinone",
      {"C C C C C C O O", "1-2 2=3 3-4 4-5 5=6 6-1 1=7 4=8"},
-     {"C C C C C C O O", "1-2 2-3 3=4 4-5 5-6 6=1 2=7 5=8"}, 0, 0},
+     {"C C C C C C O O", "1-2 2-3 3=4 4-5 5-6 6=1 2=7 5=8"}, 0, 0, 0},
+    // A sulfoxide sulfur is tetrahedral: 1,4-thiazine S-oxide is no pi system, though S 0 + N 2 + 4 x 1 = 6.
+    {"ThiazineOxide",
+     {"S C C N C C O", "1-2 2=3 3-4 4-5 5=6 6-1 1=7"},
+     {"N C C S C C O", "1-2 2=3 3-4 4-5 5=6 6-1 4=7"}, 0, 0, 0},
     // Bonds drawn as aromatic are aromatic as drawn.
-    {"DrawnAromatic", {"C C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, {"N C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, 1, 6},
+    {"DrawnAromatic", {"C C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, {"N C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, 1, 6, 6},
 };
 
 class AromaticRings : public testing::TestWithParam<AromaticCase> {};
@@ -90,6 +96,9 @@ TEST_P(AromaticRings, CountedAlikeInBothKekuleForms) {
     EXPECT_EQ(tab->PerceiveAromaticity(arom), c.aromatic_rings);
     EXPECT_EQ(arom.NrAroRings, c.aromatic_rings);
     EXPECT_EQ(std::popcount(arom.AroAtoms), c.aromatic_atoms);
+    int bonds = 0;
+    for (const std::uint64_t partners : arom.AroConn) bonds += std::popcount(partners);
+    EXPECT_EQ(bonds / 2, c.aromatic_bonds);
     // The ring set the caller already has gives the same answer.
     RingListType rings;
     tab->FindSSSR(rings);
