@@ -251,15 +251,18 @@ class TCTab : public TComponent {
   // bonds, O+ and S+) or 2 (N with three bonds, neutral O, S, Se, Te).
   // A ring aromatic on its own makes all its bonds aromatic (the rings of indole and purine, in either Kekule
   // form). Then the rings whose atoms all give 0, 1 or 2 are grouped into fused systems (rings sharing two or
-  // more atoms), and every connected set of two or more rings of a system is tested as one pi system over
-  // the atoms of its rings: when it obeys the rule, the bonds round its edge are aromatic, while a bond shared
-  // by two rings of the set stays non-aromatic unless a ring aromatic on its own holds it. Azulene (5 and 7
-  // electrons apart, 10 together) so has ten aromatic atoms and ten aromatic perimeter bonds, and its long
-  // middle bond is a single bond between them; as neither ring has all its bonds aromatic, NrAroRings counts
-  // none. A system of more than 12 such rings is tested in pairs and triples of rings.
+  // more atoms), and every connected set of two or more rings of a system is tested as one pi system round its
+  // edge (the bonds only one of its rings holds, and their atoms; an atom all of whose ring bonds are shared,
+  // as the middle atom of three rings fused round it, is inside and takes no part): when it obeys the rule,
+  // the edge bonds are aromatic, while a bond shared by two rings of the set stays non-aromatic unless a ring
+  // aromatic on its own holds it. Azulene (5 and 7 electrons apart, 10 together) so has ten aromatic atoms
+  // and ten aromatic perimeter bonds, and its long middle bond is a single bond between them; as neither ring
+  // has all its bonds aromatic, NrAroRings counts none. A system of more than 12 such rings is tested in
+  // pairs and triples of rings.
   // Compared with RDKit's documented model: the same 4n + 2 rule over rings and fused ring systems, the same
   // electron counts (exocyclic bonds to electronegative atoms steal the electron, so 2-pyridone is aromatic
-  // and benzoquinone is not) and the same fusion bonds (RDKit's azulene has a non-aromatic middle bond too).
+  // and benzoquinone is not), the same fusion bonds (RDKit's azulene has a non-aromatic middle bond too) and
+  // the same count over the edge of a fused set.
   // Where they differ: rings are those of this library's ring set (cages can hold more rings than RDKit's);
   // atoms are judged by their bonds and charge alone (no radicals, no dummy atoms, which RDKit lets give
   // whatever count makes a ring aromatic), and only B, C, N, P, As, O, S, Se and Te take part.

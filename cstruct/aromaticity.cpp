@@ -205,23 +205,31 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
           if (i != j && std::popcount(ring_atoms[cands[sys[i]]] & ring_atoms[cands[sys[j]]]) >= 2)
             touches[i] |= 1u << j;
     }
-    // A set that obeys the rule together makes the bonds round its edge aromatic; a bond shared by two of
-    // its rings stays what the rings alone make it (azulene's middle bond).
+    // A set of fused rings is one pi system round its edge: the bonds that only one of its rings holds. Its
+    // electrons are those of the atoms on that edge (an atom inside, all of whose ring bonds are shared, as
+    // the middle atom of three rings fused round it, takes no part), and when they obey the rule the edge
+    // bonds are aromatic; a bond shared by two of its rings stays what the rings alone make it (azulene's
+    // middle bond).
     auto test_set = [&](const std::array<int, kAllSetsRings>& members, int count) {
-      AtomSet atoms = 0;
-      for (int i = 0; i < count; ++i) atoms |= ring_atoms[cands[sys[members[i]]]];
-      if (!huckel(electrons(atoms))) return;
+      std::array<std::array<std::uint8_t, 2>, 64 * kAllSetsRings> edge;
+      int edges = 0;
+      AtomSet edge_atoms = 0;
       for (int i = 0; i < count; ++i) {
         const int r = cands[sys[members[i]]];
         const RingType& ring = RingList.RList[ring_of[r] + 1];
         for (int j = 1; j <= ring.RingSize; ++j) {
           const int a = ring.AtList[j], b = ring.AtList[j == ring.RingSize ? 1 : j + 1];
+          const AtomSet ends = bit(a) | bit(b);
           bool shared = false;
           for (int o = 0; o < count && !shared; ++o)
-            shared = o != i && (ring_atoms[cands[sys[members[o]]]] & (bit(a) | bit(b))) == (bit(a) | bit(b));
-          if (!shared) mark_bond(a, b);
+            shared = o != i && (ring_atoms[cands[sys[members[o]]]] & ends) == ends;
+          if (shared) continue;
+          edge[edges++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)};
+          edge_atoms |= ends;
         }
       }
+      if (!huckel(electrons(edge_atoms))) return;
+      for (int e = 0; e < edges; ++e) mark_bond(edge[e][0], edge[e][1]);
     };
     if (k <= kAllSetsRings) {
       for (std::uint32_t mask = 1; mask < (1u << k); ++mask) {
