@@ -80,11 +80,62 @@ int pi_electrons(int z, int charge, const AtomBonds& b) {
 
 bool huckel(int electrons) { return electrons % 4 == 2; }
 
+// Whether the atoms that could give a ring pi electrons, whichever of their double bonds lie in rings, hold a
+// cycle; atoms with a bond drawn as aromatic count too, whatever their element. When they hold none, no ring
+// can be aromatic or drawn all aromatic, and the ring set is not needed.
+bool candidates_hold_a_cycle(const Array1<CTElem, MaxAtoms>& atoms, int n) {
+  AtomSet able = 0;
+  std::array<AtomSet, MaxAtoms + 1> adj{};
+  for (int a = 1; a <= n; ++a) {
+    const CTElem& e = atoms[a];
+    // Every occupied slot joins two atoms (a superset of the bonds any ring is walked along), while the atom
+    // is judged by the bonds perception reads: the first NBonds slots, partners naming another atom.
+    int occupied = 0;
+    for (int j = 1; j <= MaxConn; ++j) {
+      const int p = e.ConnTo[j];
+      if (p == 0) continue;
+      ++occupied;
+      if (p > n || p == a) continue;
+      adj[a] |= bit(p);
+      adj[p] |= bit(a);
+    }
+    AtomBonds b;
+    for (int j = 1; j <= occupied; ++j) {
+      const int p = e.ConnTo[j];
+      if (p < 1 || p > n || p == a) continue;
+      ++b.bonds;
+      if (e.TypConn[j] == 2) ++b.ring_double;  // in a ring or not: the count may only grow
+      if (e.TypConn[j] == 3) ++b.triple;
+      if (e.TypConn[j] == 4) ++b.drawn_aromatic;
+    }
+    if (b.drawn_aromatic > 0 || pi_electrons(e.AtNum, e.Charge, b) >= 0) able |= bit(a);
+  }
+  // Union-find over the bonds between able atoms: a bond inside one tree closes a cycle.
+  std::array<std::uint8_t, MaxAtoms + 1> root{};
+  for (int a = 1; a <= n; ++a) root[a] = static_cast<std::uint8_t>(a);
+  auto find = [&](int a) {
+    while (root[a] != a) a = root[a] = root[root[a]];
+    return a;
+  };
+  for (AtomSet rest = able; rest != 0; rest &= rest - 1) {
+    const int a = std::countr_zero(rest);
+    for (AtomSet later = adj[a] & able & ~((bit(a) << 1) - 1); later != 0; later &= later - 1) {
+      const int ra = find(a), rb = find(std::countr_zero(later));
+      if (ra == rb) return true;
+      root[ra] = static_cast<std::uint8_t>(rb);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::int32_t TCTab::PerceiveAromaticity(AromaticityType& Aromaticity) const {
   RingListType rings;
-  ring_set(rings);
+  if (candidates_hold_a_cycle(FAtomEntries, FNumValidAtoms))
+    ring_set(rings);
+  else
+    rings.NrOfRings = 0;  // only bonds drawn as aromatic, outside any ring, can be aromatic
   return PerceiveAromaticity(rings, Aromaticity);
 }
 

@@ -83,6 +83,8 @@ const AromaticCase kCases[] = {
      {"N C C S C C O", "1-2 2=3 3-4 4-5 5=6 6-1 4=7"}, 0, 0, 0},
     // Bonds drawn as aromatic are aromatic as drawn.
     {"DrawnAromatic", {"C C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, {"N C C C C C", "1:2 2:3 3:4 4:5 5:6 6:1"}, 1, 6, 6},
+    // Drawn so even where the elements could give no pi electrons of their own.
+    {"DrawnAromaticSilicon", {"Si C C C C", "1:2 2:3 3:4 4:5 5:1"}, {"C C Si C C", "1:2 2:3 3:4 4:5 5:1"}, 1, 5, 5},
 };
 
 class AromaticRings : public testing::TestWithParam<AromaticCase> {};
