@@ -35,8 +35,9 @@ class TextFile {
 
   //! Opens a file for reading; "-" reads standard input. Raises EInOutError when it cannot be opened.
   void Reset(const std::string& FileName);
-  //! Opens an in-memory text for reading (tests, and texts that arrive as strings).
-  void ResetText(std::string Text);
+  //! Opens an in-memory text for reading (tests, and texts that arrive as strings). FirstLineNo numbers the
+  //! text's first line, for a text cut from a larger file: messages then name the line of that file.
+  void ResetText(std::string Text, long FirstLineNo = 1);
   //! Creates (or truncates) a file for writing; "-" writes standard output.
   void Rewrite(const std::string& FileName);
   //! Opens an in-memory text for writing; Text() then returns what was written.

@@ -193,11 +193,11 @@ void TextFile::Reset(const std::string& FileName) {
   d->mode = Mode::Read;
 }
 
-void TextFile::ResetText(std::string Text) {
+void TextFile::ResetText(std::string Text, long FirstLineNo) {
   if (!d) d = std::make_unique<Impl>();
   d->close_quietly();
   d->out.clear();
-  FLineNo = 1;
+  FLineNo = FirstLineNo;
   d->name = "text";
   d->source = std::move(Text);
   d->cur = d->source.data();

@@ -1,0 +1,171 @@
+// SD records and byte-range shards: records found by their "$$$$" lines, shard starts found by looking at the
+// lines around the shard's first byte.
+#include "cstruct/QEN_sdrecords.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+#include "cstruct/ctfile_p.h"
+
+namespace qen {
+
+namespace {
+
+constexpr std::size_t kBlock = std::size_t{1} << 16;
+
+bool is_line_end(int c) { return c == '\n' || c == '\r'; }
+// Characters a "$$$$" line may hold; any other makes the line an ordinary one.
+bool in_record_end(int c) { return c == '$' || c == ' ' || c == '\t'; }
+
+// Random access to the bytes of a stream through one cached block; -1 past the end.
+class ByteReader {
+ public:
+  ByteReader(TStream& in, std::int64_t size) : in_(in), size_(size), block_(kBlock) {}
+  int at(std::int64_t i) {
+    if (i < 0 || i >= size_) return -1;
+    const std::int64_t start = i - i % static_cast<std::int64_t>(kBlock);
+    if (start != start_) {
+      in_.Seek(start, TStream::soBeginning);
+      const std::int64_t want = std::min<std::int64_t>(static_cast<std::int64_t>(kBlock), size_ - start);
+      std::int64_t got = 0;
+      while (got < want) {
+        const std::int64_t n = in_.Read(block_.data() + got, want - got);
+        if (n <= 0) throw EInOutError("SD file: the file ended before its size while looking for a record start");
+        got += n;
+      }
+      start_ = start;
+    }
+    return static_cast<unsigned char>(block_[static_cast<std::size_t>(i - start_)]);
+  }
+
+ private:
+  TStream& in_;
+  std::int64_t size_;
+  std::vector<char> block_;
+  std::int64_t start_ = -1;
+};
+
+// One line seen from a byte inside it or inside its line end.
+struct LineAt {
+  std::int64_t next = 0;       // where the following line starts (the size when none follows)
+  bool record_end = false;     // the line is a "$$$$" line
+};
+
+// The line that holds byte p.
+LineAt line_at(ByteReader& r, std::int64_t p, std::int64_t size) {
+  std::int64_t t = p;  // first byte of the line end
+  bool candidate = true;
+  if (r.at(p) == '\n' && r.at(p - 1) == '\r') {
+    t = p - 1;
+  } else {
+    for (; t < size && !is_line_end(r.at(t)); ++t) candidate = candidate && in_record_end(r.at(t));
+  }
+  LineAt line;
+  line.next = t >= size ? size : (r.at(t) == '\r' && r.at(t + 1) == '\n') ? t + 2 : t + 1;
+  if (!candidate) return line;
+  std::int64_t s = std::min(p, t);  // the line starts at s or before
+  for (; s > 0 && !is_line_end(r.at(s - 1)); --s)
+    if (!in_record_end(r.at(s - 1))) return line;  // an ordinary line, however long
+  std::string text;
+  for (std::int64_t i = s; i < t; ++i) text += static_cast<char>(r.at(i));
+  line.record_end = detail::is_record_end(text);
+  return line;
+}
+
+}  // namespace
+
+SdByteRange SdShardRange(std::int64_t size, std::int32_t k, std::int32_t n) {
+  if (n < 1 || k < 1 || k > n)
+    throw std::invalid_argument("shard " + std::to_string(k) + "/" + std::to_string(n) + ": need 1 <= K <= N");
+  const auto bound = [&](std::int64_t j) {
+    // size * j / n without overflow for any file size
+    return static_cast<std::int64_t>(static_cast<unsigned __int128>(std::max<std::int64_t>(size, 0)) *
+                                     static_cast<unsigned>(j) / static_cast<unsigned>(n));
+  };
+  return {bound(k - 1), bound(k)};
+}
+
+std::int64_t SdRecordStart(TStream& in, std::int64_t pos) {
+  const std::int64_t size = in.Size();
+  if (pos <= 0) return 0;
+  if (pos >= size) return size;
+  ByteReader r(in, size);
+  // The line holding the byte before pos decides whether pos itself starts a record; after it, the first
+  // "$$$$" line does.
+  LineAt line = line_at(r, pos - 1, size);
+  while (!line.record_end && line.next < size) line = line_at(r, line.next, size);
+  return line.record_end ? line.next : size;
+}
+
+SdRecordSplitter::SdRecordSplitter(TStream& in) : in_(in) {}
+
+SdRecordSplitter::SdRecordSplitter(TStream& in, SdByteRange range) : in_(in), last_(range.last) {
+  base_ = SdRecordStart(in, range.first);
+  from_file_start_ = base_ == 0;
+  in.Seek(base_, TStream::soBeginning);
+}
+
+bool SdRecordSplitter::fill() {
+  if (eof_) return false;
+  // The bytes before the current record are done with: dropped before the buffer grows.
+  if (head_ > 0) {
+    buf_.erase(0, head_);
+    base_ += static_cast<std::int64_t>(head_);
+    scan_ -= head_;
+    head_ = 0;
+  }
+  const std::size_t old = buf_.size();
+  buf_.resize(old + kBlock);
+  const std::int64_t n = in_.Read(buf_.data() + old, static_cast<std::int64_t>(kBlock));
+  buf_.resize(old + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
+  if (n <= 0) eof_ = true;
+  return n > 0;
+}
+
+bool SdRecordSplitter::next(SdRecordText& out) {
+  for (;;) {
+    if (base_ + static_cast<std::int64_t>(head_) >= last_) return false;
+    std::size_t end = std::string::npos;  // end of the record in buf_, once known
+    const char* hit = nullptr;
+    if (scan_ < buf_.size())
+      hit = static_cast<const char*>(memmem(buf_.data() + scan_, buf_.size() - scan_, "$$$$", 4));
+    if (hit == nullptr) {
+      scan_ = std::max(head_, buf_.size() >= 3 ? buf_.size() - 3 : 0);  // a "$$$$" may straddle two blocks
+      if (fill()) continue;
+      if (head_ >= buf_.size()) return false;
+      end = buf_.size();  // the last record, without a "$$$$" line
+    } else {
+      const std::size_t h = static_cast<std::size_t>(hit - buf_.data());
+      std::size_t e = h + 4;  // the line end after the dollars
+      while (e < buf_.size() && !is_line_end(buf_[e])) ++e;
+      // The whole line and, after a CR, the byte that tells CR LF from a lone CR must be at hand.
+      if (!eof_ && (e == buf_.size() || (buf_[e] == '\r' && e + 1 == buf_.size()))) {
+        scan_ = h;
+        fill();
+        continue;
+      }
+      std::size_t s = h;
+      while (s > head_ && !is_line_end(buf_[s - 1])) --s;
+      if (!detail::is_record_end(std::string_view(buf_).substr(s, e - s))) {
+        scan_ = h + 1;
+        continue;
+      }
+      end = e == buf_.size() ? e : (buf_[e] == '\r' && e + 1 < buf_.size() && buf_[e + 1] == '\n') ? e + 2 : e + 1;
+    }
+    out.offset = base_ + static_cast<std::int64_t>(head_);
+    out.line = line_;
+    out.text.assign(buf_, head_, end - head_);
+    // Lines of the record: every LF, and every CR that no LF follows.
+    long lines = static_cast<long>(std::count(out.text.begin(), out.text.end(), '\n'));
+    if (out.text.find('\r') != std::string::npos)
+      for (std::size_t i = 0; i < out.text.size(); ++i)
+        if (out.text[i] == '\r' && (i + 1 == out.text.size() || out.text[i + 1] != '\n')) ++lines;
+    line_ += lines;
+    head_ = scan_ = end;
+    return true;
+  }
+}
+
+}  // namespace qen
