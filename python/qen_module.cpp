@@ -462,6 +462,65 @@ struct Molecule {
   }
 };
 
+// ---- pickling: the whole table and what was read with it, so molecules travel to other processes ----
+
+py::tuple pickle_state(const Molecule& mol) {
+  const qen::TCTab& t = *mol.tab;
+  py::list atoms;
+  for (int i = 1; i <= t.NAtoms(); ++i) {
+    const qen::CTElem e = t.GetAtomEntries(i);
+    py::list conn, typ;
+    for (int j = 1; j <= qen::MaxConn; ++j) {
+      conn.append(static_cast<int>(e.ConnTo[j]));
+      typ.append(static_cast<int>(e.TypConn[j]));
+    }
+    atoms.append(py::make_tuple(static_cast<int>(e.AtNum), static_cast<int>(e.AtWeight), static_cast<int>(e.AtFlag),
+                                static_cast<int>(e.Attrib), static_cast<int>(e.Charge), conn, typ, e.Coords[1],
+                                e.Coords[2], e.Coords[3], e.AtDispAtb));
+  }
+  py::object source = mol.source ? py::object(py::bytes(*mol.source)) : py::object(py::none());
+  return py::make_tuple(1, py::bytes(t.StrucName()), t.BinCASNr(), static_cast<int>(t.CoordUnits()),
+                        t.GetCoordsPresent(), atoms, mol.props, mol.ok, py::bytes(mol.error), mol.index, mol.offset,
+                        mol.line, source);
+}
+
+Molecule unpickle_state(const py::tuple& s) {
+  if (s.size() != 13 || s[0].cast<int>() != 1) throw std::runtime_error("not a pickled qen.Molecule");
+  Molecule mol;
+  qen::TCTab& t = *mol.tab;
+  for (const auto& item : s[5].cast<py::list>()) {
+    const auto a = item.cast<py::tuple>();
+    qen::CTElem e;
+    e.AtNum = a[0].cast<std::uint8_t>();
+    e.AtWeight = a[1].cast<std::uint8_t>();
+    e.AtFlag = a[2].cast<std::uint8_t>();
+    e.Attrib = a[3].cast<std::uint8_t>();
+    e.Charge = a[4].cast<std::int8_t>();
+    const auto conn = a[5].cast<std::vector<int>>(), typ = a[6].cast<std::vector<int>>();
+    for (int j = 1; j <= qen::MaxConn && j <= static_cast<int>(conn.size()); ++j) {
+      e.ConnTo[j] = static_cast<std::uint8_t>(conn[static_cast<std::size_t>(j - 1)]);
+      e.TypConn[j] = static_cast<std::uint8_t>(typ[static_cast<std::size_t>(j - 1)]);
+    }
+    e.Coords[1] = a[7].cast<float>();
+    e.Coords[2] = a[8].cast<float>();
+    e.Coords[3] = a[9].cast<float>();
+    e.AtDispAtb = a[10].cast<std::int32_t>();
+    t.AddAtom(e);
+  }
+  t.SetStrucName(s[1].cast<std::string>());
+  t.SetBinCASNr(s[2].cast<std::int32_t>());
+  t.SetCoordUnits(static_cast<qen::CoordUnitType>(s[3].cast<int>()));
+  t.SetCoordsPresent(s[4].cast<bool>());
+  mol.props = s[6].cast<std::vector<std::pair<std::string, double>>>();
+  mol.ok = s[7].cast<bool>();
+  mol.error = s[8].cast<std::string>();
+  mol.index = s[9].cast<int>();
+  mol.offset = s[10].cast<std::optional<std::int64_t>>();
+  mol.line = s[11].cast<std::optional<long>>();
+  if (!s[12].is_none()) mol.source = s[12].cast<std::string>();
+  return mol;
+}
+
 // Reads one structure with a reader of the table. A false result raises ValueError with the reader's reason;
 // without strict, what was read comes back with ok False, unless nothing was.
 template <typename Read>
@@ -882,6 +941,7 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def("remove_hydrogens", [](Molecule& mol) { mol.tab->RemoveHydrogen(); }, "Deletes every hydrogen atom.")
       .def("describe", &Molecule::describe,
            "Everything `qenchem info` says of the record, as a dict under the same keys.")
+      .def(py::pickle(&pickle_state, &unpickle_state))
       .def("__repr__", [](const Molecule& mol) {
         std::string s = "<qen.Molecule";
         if (mol.index) s += " #" + std::to_string(mol.index);

@@ -1,0 +1,160 @@
+"""Work over SD files on a Dask cluster: each file is cut into byte-range shards, each shard is read on a worker
+with qen.read_sdf(path, shard=(k, n)), a function of a record makes a row of each record, and the rows come
+back as one pandas DataFrame in file order, or are written as JSON lines, one file per shard.
+
+    import qen.dask
+    hits = qen.dask.map_sdf(["a.sdf", "b.sdf"], qen.dask.SubstructureFilter(pattern))   # a LocalCluster
+    rows = qen.dask.map_sdf("big.sdf", scheduler="tcp://scheduler:8786")                 # a real cluster
+
+A shard holds the records that start in its byte range (a record starts at the file's start or after a "$$$$"
+line), so the shards of a file hold every record exactly once and each worker reads only its own bytes. On a
+real cluster every worker needs the qen package and the same path to the files (a shared file system).
+Scheduling, retries and data transfer are Dask's: nothing here runs a queue or a worker pool of its own.
+"""
+from __future__ import annotations
+
+import json
+import math
+import os
+from typing import Any, Callable, Dict, Iterable, List, Optional, Sequence, Tuple, Union
+
+import qen
+
+Row = Dict[str, Any]
+RecordFunction = Callable[[qen.Molecule], Optional[Row]]
+
+#: Default shard size: a few seconds of work per shard, small enough to spread a file over many workers.
+SHARD_BYTES = 32 << 20
+
+
+def describe(mol: qen.Molecule) -> Row:
+    """Every key `qenchem info` gives for a record (formula, weight, rings, groups, props, ...)."""
+    return mol.describe()
+
+
+class SubstructureFilter:
+    """Rows of the records that contain `pattern` (a qen.Molecule): file, offset, name, matched atoms."""
+
+    def __init__(self, pattern: qen.Molecule, bonds: bool = False) -> None:
+        self.pattern = pattern
+        self.bonds = bonds
+
+    def __call__(self, mol: qen.Molecule) -> Optional[Row]:
+        if not mol.ok:
+            return None
+        atoms = mol.match(self.pattern, self.bonds)
+        if atoms is None:
+            return None
+        return {"name": mol.name, "atoms": atoms}
+
+
+class MassFilter:
+    """Rows of the records whose average weight (or exact mass, with exact=True) lies in [low, high]."""
+
+    def __init__(self, low: float, high: float, exact: bool = False) -> None:
+        self.low, self.high, self.exact = low, high, exact
+
+    def __call__(self, mol: qen.Molecule) -> Optional[Row]:
+        if not mol.ok:
+            return None
+        mass = mol.exact_mass if self.exact else mol.weight
+        if not self.low <= mass <= self.high:
+            return None
+        return {"name": mol.name, "formula": mol.describe()["formula"], "mass": mass}
+
+
+class FormulaFilter:
+    """Rows of the records whose formula equals `formula` (text such as "C8 H10 N4 O2")."""
+
+    def __init__(self, formula: str) -> None:
+        self.formula = qen.Formula(formula)
+
+    def __call__(self, mol: qen.Molecule) -> Optional[Row]:
+        if not mol.ok:
+            return None
+        try:
+            if mol.formula != self.formula:
+                return None
+        except ValueError:  # a structure no formula can hold
+            return None
+        return {"name": mol.name, "formula": self.formula.compact}
+
+
+Shard = Tuple[str, int, int]
+
+
+def shards(paths: Union[str, os.PathLike, Iterable[Union[str, os.PathLike]]], shards_per_file: Optional[int] = None,
+           shard_bytes: int = SHARD_BYTES) -> List[Shard]:
+    """(path, k, n) for every shard of every file: `shards_per_file` each, or as many as make shards of about
+    `shard_bytes`."""
+    if isinstance(paths, (str, os.PathLike)):
+        paths = [paths]
+    out: List[Shard] = []
+    for p in paths:
+        path = os.fspath(p)
+        n = shards_per_file or max(1, math.ceil(os.path.getsize(path) / shard_bytes))
+        out += [(path, k, n) for k in range(1, n + 1)]
+    return out
+
+
+def run_shard(shard: Shard, func: RecordFunction = describe, jsonl_dir: Optional[str] = None) -> Any:
+    """The rows of one shard (a list), or, with jsonl_dir, the path of the JSON lines file written for it. Each
+    row gets the keys "file" and "offset" (the record's byte position, which names it in its file)."""
+    path, k, n = shard
+    rows: List[Row] = []
+    for mol in qen.read_sdf(path, shard=(k, n)):
+        row = func(mol)
+        if row is None:
+            continue
+        row = dict(row)
+        row["file"] = path
+        row["offset"] = mol.offset
+        rows.append(row)
+    if jsonl_dir is None:
+        return rows
+    out = os.path.join(jsonl_dir, "%s.%05d-of-%05d.jsonl" % (os.path.basename(path), k, n))
+    with open(out, "w", encoding="utf-8") as f:
+        for row in rows:
+            f.write(json.dumps(row, ensure_ascii=False) + "\n")
+    return out
+
+
+def map_sdf(paths: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]], func: RecordFunction = describe, *,
+            client: Any = None, scheduler: Optional[str] = None, n_workers: Optional[int] = None,
+            shards_per_file: Optional[int] = None, shard_bytes: int = SHARD_BYTES,
+            jsonl_dir: Optional[str] = None) -> Any:
+    """Maps `func` over every record of the SD files on a Dask cluster.
+
+    func: a function of a qen.Molecule returning a dict (one row) or None (no row); `describe` by default.
+    It travels to the workers by pickling (functions, lambdas, the filters here, qen molecules in them).
+    The cluster: `client` (a distributed.Client) if given; else a Client of the scheduler at `scheduler`
+    ("tcp://host:8786"); else a LocalCluster of `n_workers` processes (one thread each), closed afterwards.
+    Returns a pandas DataFrame of all rows in file order, with "file" and "offset" columns; or, with
+    `jsonl_dir`, writes one JSON lines file per shard there and returns their paths.
+    """
+    import pandas
+    from distributed import Client, LocalCluster
+
+    work = shards(paths, shards_per_file, shard_bytes)
+    owned: List[Any] = []
+    if client is None:
+        if scheduler is not None:
+            client = Client(scheduler)
+        else:
+            cluster = LocalCluster(n_workers=n_workers, threads_per_worker=1, processes=True,
+                                   dashboard_address=None)
+            owned.append(cluster)
+            client = Client(cluster)
+        owned.insert(0, client)
+    try:
+        if jsonl_dir is not None:
+            os.makedirs(jsonl_dir, exist_ok=True)
+        futures = client.map(run_shard, work, [func] * len(work), [jsonl_dir] * len(work), pure=False)
+        results = client.gather(futures)
+    finally:
+        for o in owned:
+            o.close()
+    if jsonl_dir is not None:
+        return results
+    rows = [row for part in results for row in part]
+    return pandas.DataFrame(rows)

@@ -1,0 +1,91 @@
+"""Formulas, formula search, element data, CAS numbers, names and substructure search: the same answers as
+qenchem, and ValueError for input that cannot be read."""
+import pytest
+
+import qen
+from conftest import EXAMPLES
+
+
+@pytest.mark.parametrize("text", ["C6 H12 O6", "Ca(O H)2", "Mg3 (P O4)2", "13C C5 H12", "C2 D6 O", "C H Cl3"])
+def test_formula_equals_qenchem(qenchem, text):
+    want = qenchem("formula", text, "--json")
+    f = qen.Formula(text)
+    assert [list(e) for e in f.entries] == want["entries"]
+    assert (f.text, f.text_isotopes) == (want["text"], want["text_isotopes"])
+    assert (f.nominal_mass, f.exact_mass, f.average_weight) == (
+        want["nominal_mass"], want["exact_mass"], want["average_weight"])
+
+
+def test_formula_errors_and_lenient_parse():
+    with pytest.raises(ValueError, match="position 1 .*no element has this symbol"):
+        qen.Formula("CH4")
+    with pytest.raises(ValueError, match="above 255"):
+        qen.Formula("C300")
+    partial = qen.Formula("C2 H6 Xx", strict=False)
+    assert partial.compact == "C2H6"
+    assert qen.Formula("C2 H6 O") == qen.Formula("C2H6O".replace("H", " H").replace("O", " O"))
+    assert qen.Formula("C2 H6 O").compare(qen.Formula("C2 H6")) == 1
+    assert str(qen.Formula("13C C5 H12")) == "13CC5H12"
+
+
+def test_find_formulas_equals_qenchem(qenchem):
+    bounds = "C0-10 H0-22 N0-4 O0-6"
+    want = qenchem("find-formula", "--bounds", bounds, "--mass", "180.0634", "--exact", "--tol", "0.005",
+                   "--plausible", "--json")["matches"]
+    got = qen.find_formulas(180.0634, 0.005, bounds, exact=True, plausible=True)
+    assert [f.text for f in got] == want
+    assert len(qen.find_formulas(180, bounds=bounds, limit=2)) == 2
+    for bad in ["C0-10 Xx3", "C5-2", "C0-300", ""]:
+        with pytest.raises(ValueError):
+            qen.find_formulas(180, bounds=bad)
+
+
+@pytest.mark.parametrize("arg", ["Fe", "43", "U"])
+def test_element_equals_qenchem(qenchem, arg):
+    want = qenchem("element", arg, "--json")
+    got = qen.element(int(arg) if arg.isdigit() else arg)
+    assert {k: getattr(got, k) for k in want} == want
+
+
+def test_element_errors():
+    for bad in ["fe", "Xx", 0, 104]:
+        with pytest.raises(ValueError):
+            qen.element(bad)
+
+
+def test_cas_and_names():
+    assert qen.check_cas(7732185) and not qen.check_cas(7732186)
+    assert qen.format_cas(7732185) == "7732-18-5"
+    assert qen.parse_cas(" 7732-18-5 ") == 7732185
+    for bad in ["7732-18-6", "77a2-18-5", "99999999999-18-5"]:
+        with pytest.raises(ValueError):
+            qen.parse_cas(bad)
+    assert qen.decompress_name(qen.compress_name("Methylbenzoate")) == "methylbenzoate"
+    mol = qen.Molecule()
+    mol.cas = "64-17-5"
+    assert mol.cas == "64-17-5"
+    with pytest.raises(ValueError):
+        mol.cas = "64-17-6"
+
+
+def test_substructure_equals_qenchem_search(qenchem):
+    pattern_path = EXAMPLES / "ethanol.mol"
+    want = {m["index"]: m["atoms"] for m in qenchem("search", pattern_path, EXAMPLES / "solvents.sdf", "--json")["matches"]}
+    pattern = qen.read_molfile(pattern_path)
+    got = {m.index: m.match(pattern) for m in qen.read_sdf(EXAMPLES / "solvents.sdf") if m.has_substructure(pattern)}
+    assert got == want
+    benzene = qen.read_molfile(EXAMPLES / "benzene.mol")
+    pyridine = qen.read_molfile(EXAMPLES / "pyridine.mol")
+    assert benzene.match(pyridine) is None and benzene.match(benzene) == [1, 2, 3, 4, 5, 6]
+
+
+def test_geometry_and_fragments():
+    benzene = qen.read_molfile(EXAMPLES / "benzene.mol")
+    cx, cy, cz = benzene.center
+    atom, dist = benzene.closest_atom(cx, cy, cz)
+    assert 1 <= atom <= 6 and dist > 0
+    code, outer, text = benzene.fragment_code(1)
+    assert code >= 0 and text
+    with pytest.raises(IndexError):
+        benzene.fragment_code(7)
+    assert qen.Molecule().closest_atom(0, 0) is None
