@@ -455,12 +455,20 @@ struct Molecule {
     for (int r = 1; r <= list.NrOfRings; ++r) sizes.append(static_cast<int>(list.RList[r].RingSize));
     d["ring_sizes"] = sizes;
     d["rings_in_molecule"] = tab->RingsInMolecule();
+    qen::AromaticityType aromaticity;  // from the ring set just found
+    d["aromatic_rings"] = tab->PerceiveAromaticity(list, aromaticity);
     d["groups"] = groups();
     d["props"] = props_dict();
     d["coords"] = tab->GetCoordsPresent();
     return d;
   }
 };
+
+// Substructure search in any of its three modes.
+bool search(const Molecule& mol, const Molecule& pattern, bool bonds, bool aromatic, qen::AtFlagType& matched) {
+  return aromatic ? mol.tab->SearchSubStrucAromatic(*pattern.tab, matched)
+                  : mol.tab->SearchSubStruc(*pattern.tab, matched, bonds);
+}
 
 // ---- pickling: the whole table and what was read with it, so molecules travel to other processes ----
 
@@ -892,26 +900,40 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
         const std::int32_t code = mol.tab->FragmentCode(atom, outer);
         return py::make_tuple(code, outer, qen::FragmentStr(code));
       }, py::arg("atom"), "Fragment code of an atom and its neighbours: (code, outer bonds, readable text).")
-      .def("has_substructure", [](const Molecule& mol, const Molecule& pattern, bool bonds) {
+      .def("has_substructure", [](const Molecule& mol, const Molecule& pattern, bool bonds, bool aromatic) {
         py::gil_scoped_release nogil;
         qen::AtFlagType matched{};
-        return mol.tab->SearchSubStruc(*pattern.tab, matched, bonds);
-      }, py::arg("pattern"), py::arg("bonds") = false,
-         "True when pattern occurs in this structure; bonds=True also compares bond types.")
-      .def("match", [](const Molecule& mol, const Molecule& pattern, bool bonds) -> std::optional<std::vector<int>> {
+        return search(mol, pattern, bonds, aromatic, matched);
+      }, py::arg("pattern"), py::arg("bonds") = false, py::arg("aromatic") = false,
+         "True when pattern occurs in this structure. bonds=True also compares bond types; aromatic=True lets an "
+         "aromatic bond (perceived in both structures) match an aromatic bond whatever Kekule form either holds, "
+         "other bonds as with bonds=True.")
+      .def("match", [](const Molecule& mol, const Molecule& pattern, bool bonds, bool aromatic) -> std::optional<std::vector<int>> {
         qen::AtFlagType matched{};
         bool found = false;
         {
           py::gil_scoped_release nogil;
-          found = mol.tab->SearchSubStruc(*pattern.tab, matched, bonds);
+          found = search(mol, pattern, bonds, aromatic, matched);
         }
         if (!found) return std::nullopt;
         std::vector<int> atoms;
         for (int i = 1; i <= mol.tab->NAtoms(); ++i)
           if (matched[i] != 0) atoms.push_back(i);
         return atoms;
-      }, py::arg("pattern"), py::arg("bonds") = false,
+      }, py::arg("pattern"), py::arg("bonds") = false, py::arg("aromatic") = false,
          "The atoms of this structure that a match of pattern covers (ascending), or None when there is none.")
+      .def_property_readonly("aromatic_rings", [](const Molecule& mol) {
+        qen::AromaticityType aromaticity;
+        return mol.tab->PerceiveAromaticity(aromaticity);
+      }, "Number of rings of the ring set whose bonds are all aromatic (perceived, whatever the Kekule form).")
+      .def_property_readonly("aromatic_bonds", [](const Molecule& mol) {
+        qen::AromaticityType a;
+        mol.tab->PerceiveAromaticity(a);
+        std::vector<std::pair<int, int>> out;
+        for (const auto& [i, p, type] : mol.bonds())
+          if (a.IsAromaticBond(i, p)) out.emplace_back(i, p);
+        return out;
+      }, "The perceived aromatic bonds as (first atom, second atom), first < second.")
       .def("compare", [](const Molecule& mol, const Molecule& other) { return mol.tab->CompareWith(*other.tab); },
            py::arg("other"), "0 when both structures hold the same data; otherwise one bit per kind of difference: "
            "1 atom count, 2 name, 4 coordinate unit, 8 CAS number, 16 elements, 32 mass numbers, 64 atom flags, "

@@ -9,6 +9,7 @@ packages=(
   fonts-liberation fonts-dejavu-core
   libeigen3-dev libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-pandas
 )
 
 missing=()

@@ -68,15 +68,21 @@ def test_cas_and_names():
         mol.cas = "64-17-6"
 
 
-def test_substructure_equals_qenchem_search(qenchem):
-    pattern_path = EXAMPLES / "ethanol.mol"
-    want = {m["index"]: m["atoms"] for m in qenchem("search", pattern_path, EXAMPLES / "solvents.sdf", "--json")["matches"]}
+@pytest.mark.parametrize("pattern_name,options", [("ethanol.mol", []), ("benzene.mol", ["--bonds"]),
+                                                  ("benzene.mol", ["--aromatic"]), ("acetic-acid.mol", ["--bonds"])])
+def test_substructure_equals_qenchem_search(qenchem, pattern_name, options):
+    pattern_path = EXAMPLES / pattern_name
+    found = qenchem("search", pattern_path, EXAMPLES / "solvents.sdf", "--json", *options)["matches"]
+    want = {m["index"]: m["atoms"] for m in found}
     pattern = qen.read_molfile(pattern_path)
-    got = {m.index: m.match(pattern) for m in qen.read_sdf(EXAMPLES / "solvents.sdf") if m.has_substructure(pattern)}
+    kw = {"bonds": "--bonds" in options, "aromatic": "--aromatic" in options}
+    got = {m.index: m.match(pattern, **kw) for m in qen.read_sdf(EXAMPLES / "solvents.sdf")
+           if m.has_substructure(pattern, **kw)}
     assert got == want
     benzene = qen.read_molfile(EXAMPLES / "benzene.mol")
     pyridine = qen.read_molfile(EXAMPLES / "pyridine.mol")
     assert benzene.match(pyridine) is None and benzene.match(benzene) == [1, 2, 3, 4, 5, 6]
+    assert benzene.aromatic_rings == 1 and len(benzene.aromatic_bonds) == 6
 
 
 def test_geometry_and_fragments():

@@ -9,8 +9,8 @@ import qen
 from conftest import EXAMPLES, ODD_SDF
 
 INFO_KEYS = ["index", "ok", "error", "name", "cas", "atoms", "bonds", "charge", "formula", "formula_entries",
-             "hydrogens", "weight", "exact_mass", "rings", "ring_sizes", "rings_in_molecule", "groups", "props",
-             "coords"]
+             "hydrogens", "weight", "exact_mass", "rings", "ring_sizes", "rings_in_molecule", "aromatic_rings", "groups",
+             "props", "coords"]
 
 
 def as_info(described):
@@ -123,8 +123,10 @@ def test_bad_input_is_a_value_error():
     with pytest.raises(TypeError):
         qen.read_sdf(io.BytesIO(b""), shard=(1, 2))
     lenient = qen.Molecule.from_molblock(
-        "q\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n    0.0 0.0 0.0 C   0  0\n    1.0 0.0 0.0 C   0  0\n"
-        "  1  2  5\nM  END\n", strict=False)
+        "q\n\n\n  2  1  0  0  0  0  0  0  0  0999 V2000\n"
+        "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "    1.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+        "  1  2  5  0\nM  END\n", strict=False)
     assert not lenient.ok and "query bond" in lenient.error and len(lenient) == 2
 
 
