@@ -4,7 +4,7 @@
 demo:
 	@scripts/bootstrap.sh
 	@cmake --preset release >/dev/null
-	@cmake --build --preset release --target qenchem
+	@cmake --build --preset release --target qenchem qen_python
 	@scripts/demo.sh build/release/apps/qenchem
 
 test:

@@ -25,3 +25,10 @@ run formula "Mg3 (P O4)2" --font-size 24 -o "$formula_png" && echo "formula draw
 run search "$here/examples/ethanol.mol" "$here/examples/solvents.sdf"
 run search "$here/examples/benzene.mol" "$here/examples/solvents.sdf" --bonds --json
 run info "$here/examples/caffeine.mol"
+
+# The same files from Python, when the package is built next to qenchem (build/<preset>/python).
+pydir=$(dirname "$qenchem")/../python
+if compgen -G "$pydir/qen/_qen*.so" >/dev/null; then
+  printf '\n$ python3 python/examples/demo.py\n'
+  PYTHONPATH="$pydir" /usr/bin/python3 "$here/python/examples/demo.py" "$here/examples"
+fi
