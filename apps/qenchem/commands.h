@@ -86,5 +86,6 @@ void setup_find_formula(CLI::App& app, Runner& run);
 void setup_info(CLI::App& app, Runner& run);
 void setup_convert(CLI::App& app, Runner& run);
 void setup_search(CLI::App& app, Runner& run);
+void setup_draw(CLI::App& app, Runner& run);
 
 }  // namespace qenchem

@@ -23,6 +23,7 @@ int main(int argc, char** argv) {
   setup_info(app, run);
   setup_convert(app, run);
   setup_search(app, run);
+  setup_draw(app, run);
 
   try {
     app.parse(argc, argv);

@@ -1,0 +1,471 @@
+// qenchem draw: pictures of structures, one record to a PNG or SVG, every record (or a range) into a folder,
+// or a page of records in a grid with their names beneath.
+//
+// A PNG is the structure display control's own painting (background and frame included). An SVG is the same
+// drawing sent into the box (8, 8, W - 8, H - 8) of an SVG canvas over the control's background colour: the box
+// has the size and centre of the area the control fits a structure into, so both formats put every bond on the
+// same pixels. Both use the label font "Courier New".
+//
+// Files give y growing upwards, while the control draws a larger y lower; the control's own copy of each
+// record is therefore mirrored before drawing (--y-down draws the table as stored). Records are loaded with
+// painting suppressed, so each one is painted once, when it is complete.
+#include <unistd.h>
+
+#include <QByteArray>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include "apps/qenchem/commands.h"
+#include "apps/qenchem/structure_input.h"
+#include "chemgrph/QEN_ChemGrph.h"
+#include "host/qt/QEN_qtcanvas.h"
+#include "host/qt/QEN_qthost.h"
+
+namespace qenchem {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The largest picture a bitmap can hold: 32767 pixels on a side, 2^26 pixels in all.
+constexpr long long kMaxSide = 32767;
+constexpr long long kMaxPixels = 1LL << 26;
+constexpr int kMargin = 8;  // the control keeps this many pixels free on each side of a structure
+
+struct DrawOptions {
+  std::string file;
+  std::string out;
+  std::string format;
+  std::string mode = "hetero";
+  std::string size = "300x200";
+  std::string to;
+  std::string records;
+  std::string grid;
+  int record = 1;
+  int max_bond = 30;
+  bool all = false;
+  bool straighten = false;
+  bool y_down = false;
+};
+
+// A request that cannot be carried out as asked: main's usage code (2).
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class Picture { png, svg };
+
+qen::TCGDispMode mode_of(const std::string& name) {
+  if (name == "skeleton") return qen::dmSkeleton;
+  if (name == "all") return qen::dmAllAtoms;
+  if (name == "numbers") return qen::dmNumbers;
+  return qen::dmHeteroOnly;
+}
+
+std::string lower(std::string s) {
+  for (auto& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// "300x200" into width and height, each 1..32767.
+std::pair<int, int> parse_pair(const std::string& text, const char* what, long long max_each) {
+  const auto x = lower(text).find('x');
+  long long a = 0, b = 0;
+  std::size_t used_a = 0, used_b = 0;
+  try {
+    if (x != std::string::npos) {
+      a = std::stoll(text.substr(0, x), &used_a);
+      b = std::stoll(text.substr(x + 1), &used_b);
+    }
+  } catch (const std::exception&) {
+    used_a = 0;
+  }
+  if (x == std::string::npos || used_a != x || used_b != text.size() - x - 1 || used_a == 0 || used_b == 0)
+    throw UsageError(std::string("--") + what + " '" + text + "' is not of the form " +
+                     (what == std::string("grid") ? "CxR (columns x rows)" : "WxH (width x height in pixels)"));
+  if (a < 1 || b < 1 || a > max_each || b > max_each)
+    throw UsageError(std::string("--") + what + " '" + text + "': each side must lie in 1.." + std::to_string(max_each));
+  return {static_cast<int>(a), static_cast<int>(b)};
+}
+
+void check_picture_size(long long w, long long h, const std::string& what) {
+  if (w > kMaxSide || h > kMaxSide || w * h > kMaxPixels)
+    throw UsageError(what + " of " + std::to_string(w) + "x" + std::to_string(h) +
+                     " pixels is too large (at most 32767 a side and 67108864 pixels in all)");
+}
+
+// The range "A-B", "A-" (to the end) or "A" into first and last record (last 0: to the end).
+std::pair<int, int> parse_range(const std::string& text) {
+  const auto dash = text.find('-');
+  auto number = [&](const std::string& s) -> long long {
+    if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 9) return -1;
+    return std::stoll(s);
+  };
+  const long long a = number(text.substr(0, dash));
+  const long long b = dash == std::string::npos ? a : dash + 1 == text.size() ? 0 : number(text.substr(dash + 1));
+  if (a < 1 || b < 0 || (b != 0 && b < a))
+    throw UsageError("--records '" + text + "' is not a range A-B of record numbers with 1 <= A <= B (or A-, to the end)");
+  return {static_cast<int>(a), static_cast<int>(b)};
+}
+
+Picture picture_of(const std::string& name) {
+  const std::string ext = lower(fs::path(name).extension().string());
+  if (ext == ".png") return Picture::png;
+  if (ext == ".svg") return Picture::svg;
+  throw UsageError("cannot tell the picture format of '" + name + "'; name it .png or .svg");
+}
+
+// Writes a file through a temporary one beside it, renamed into place when complete, so a failure leaves
+// neither a partial picture nor an old one half overwritten.
+class AtomicFile {
+ public:
+  explicit AtomicFile(const fs::path& target) : target_(target) {
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    // The temporary keeps the extension: the image writer chooses the format by it.
+    temp_ = dir / ("." + target.stem().string() + ".tmp-" + std::to_string(getpid()) + target.extension().string());
+  }
+  ~AtomicFile() {
+    std::error_code ec;
+    if (!committed_) fs::remove(temp_, ec);
+  }
+  const fs::path& temp() const { return temp_; }
+  void write(const QByteArray& bytes) {
+    std::ofstream f(temp_, std::ios::binary);
+    f.write(bytes.constData(), bytes.size());
+    f.close();
+    if (!f) throw InputError("cannot write '" + target_.string() + "'");
+  }
+  void commit() {
+    std::error_code ec;
+    fs::rename(temp_, target_, ec);
+    if (ec) throw InputError("cannot write '" + target_.string() + "': " + ec.message());
+    committed_ = true;
+  }
+
+ private:
+  fs::path target_, temp_;
+  bool committed_ = false;
+};
+
+// The control every record is drawn with, and how it is drawn.
+class Drawer {
+ public:
+  Drawer(const DrawOptions& opt, int width, int height)
+      : opt_(opt), mode_(mode_of(opt.mode)), width_(width), height_(height), ctl_(nullptr) {
+    ctl_.SetSuppressPaint(true);
+    ctl_.Font()->SetName("Courier New");  // the label font of the SVG box drawing, so both formats agree
+    ctl_.SetWidth(width);
+    ctl_.SetHeight(height);
+    ctl_.SetDispMode(mode_);
+    ctl_.SetMaxbondleng(opt.max_bond);
+  }
+
+  qen::TChemGraph& control() { return ctl_; }
+
+  // Loads a record into the control without painting. Returns an empty text, or why it cannot be drawn.
+  std::string load(const qen::TCTab& tab) {
+    ctl_.SetSuppressPaint(true);
+    qen::TCTab& s = *ctl_.Structure;
+    s.CopyFrom(tab);
+    if (!opt_.y_down)
+      for (int i = 1; i <= s.NAtoms(); ++i) s.SetCoords(i, 2, -s.GetCoords(i, 2));
+    if (opt_.straighten) {
+      double minx, miny, maxx, maxy, cx, cy;
+      const double mean = s.CalcMolExtents(minx, miny, maxx, maxy, cx, cy);
+      const std::int64_t ideal = std::isfinite(mean) ? qen::Round(mean) : 0;
+      if (ideal <= 0 || ideal >= (1 << 30))
+        return "cannot straighten: the mean bond length (" + format_double(mean) +
+               ") does not round to a usable whole number of coordinate units";
+      ctl_.OptimizeMolShape(static_cast<std::int32_t>(ideal));
+    }
+    return {};
+  }
+
+  // The control's own painting of the loaded record, saved as a PNG.
+  void save_png(const fs::path& out) {
+    ctl_.SetSuppressPaint(false);  // paints once
+    AtomicFile f(out);
+    try {
+      ctl_.Surface().SaveToFile(f.temp().string());
+    } catch (const qen::EInOutError&) {
+      throw InputError("cannot write '" + out.string() + "'");
+    }
+    f.commit();
+  }
+
+  // The loaded record drawn into the box of an SVG canvas over the control's background.
+  void save_svg(const fs::path& out) {
+    QByteArray bytes;
+    {
+      qen::qt::SvgCanvas svg(width_, height_, &bytes, ctl_.Structure->StrucName());
+      fill(svg, qen::Rect(0, 0, width_, height_));
+      ctl_.ShowMoleculeInABox(&svg, mode_, kMargin, kMargin, width_ - kMargin, height_ - kMargin, opt_.max_bond);
+      if (!svg.Finish()) throw InputError("cannot write '" + out.string() + "'");
+    }
+    AtomicFile f(out);
+    f.write(bytes);
+    f.commit();
+  }
+
+  void save(const fs::path& out, Picture type) { type == Picture::png ? save_png(out) : save_svg(out); }
+
+  void fill(qen::TCanvas& c, const qen::TRect& r) {
+    c.Brush()->SetStyle(qen::bsSolid);
+    c.Brush()->SetColor(ctl_.ColorBkg());
+    c.FillRect(r);
+  }
+
+  qen::TCGDispMode mode() const { return mode_; }
+
+ private:
+  const DrawOptions& opt_;
+  qen::TCGDispMode mode_;
+  int width_, height_;
+  qen::TChemGraph ctl_;
+};
+
+// Counts what a batch skipped and reports each skip on stderr.
+struct Skips {
+  int count = 0;
+  void report(int index, const std::string& why) {
+    std::cerr << "qenchem: record " << index << ": " << why << "; skipped\n";
+    ++count;
+  }
+};
+
+// One record from the input, loaded into the drawer; false (with the reason reported) when it cannot be drawn.
+bool take(Drawer& d, const qen::TCTab& tab, const StructureInput::Record& rec, Skips& skips) {
+  if (rec.rejected) {
+    skips.report(rec.index, rec.error);
+    return false;
+  }
+  if (const std::string why = d.load(tab); !why.empty()) {
+    skips.report(rec.index, why);
+    return false;
+  }
+  if (!rec.ok) std::cerr << "qenchem: warning: record " << rec.index << ": " << rec.error << "; drawn as read\n";
+  return true;
+}
+
+std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
+
+int draw_one(const DrawOptions& opt, Picture type, int w, int h) {
+  StructureInput input(opt.file, opt.format);
+  qen::TCTab tab(nullptr);
+  qen::TProps props;
+  StructureInput::Record rec;
+  bool found = false;
+  while (input.next(tab, props, rec))
+    if (rec.index == opt.record) {
+      found = true;
+      break;
+    }
+  if (!found)
+    throw InputError("'" + opt.file + "' has " + count_text(rec.index) + ", not " + std::to_string(opt.record));
+  const std::string where = "record " + std::to_string(opt.record) + " of '" + opt.file + "'";
+  if (rec.rejected) throw InputError(where + ": " + rec.error);
+  Drawer d(opt, w, h);
+  if (const std::string why = d.load(tab); !why.empty()) throw InputError(where + ": " + why);
+  d.save(opt.out, type);
+  if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << rec.error << "; drawn as read\n";
+  return 0;
+}
+
+// --all and --records: one file per record in the folder OUT, named by the record index.
+int draw_many(const DrawOptions& opt, Picture type, int w, int h, int first, int last) {
+  StructureInput input(opt.file, opt.format);
+  ProgressBar progress(input);
+  Drawer d(opt, w, h);
+  qen::TCTab tab(nullptr);
+  qen::TProps props;
+  StructureInput::Record rec;
+  Skips skips;
+  const fs::path folder(opt.out);
+  bool made = false;
+  int seen = 0;
+  const char* ext = type == Picture::png ? ".png" : ".svg";
+  while (input.next(tab, props, rec)) {
+    seen = rec.index;
+    progress.update(rec.index);
+    if (rec.index < first) continue;
+    if (!take(d, tab, rec, skips)) {
+      if (last != 0 && rec.index >= last) break;
+      continue;
+    }
+    if (!made) {  // made only when there is something to put in it
+      std::error_code ec;
+      fs::create_directories(folder, ec);
+      if (!fs::is_directory(folder)) throw InputError("cannot make the folder '" + opt.out + "'");
+      made = true;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d%s", rec.index, ext);
+    d.save(folder / name, type);
+    if (last != 0 && rec.index >= last) break;
+  }
+  if (seen < first)
+    throw InputError("'" + opt.file + "' has " + count_text(seen) + ", none from record " + std::to_string(first) + " on");
+  if (last != 0 && seen < last) {
+    std::cerr << "qenchem: '" << opt.file << "' has " << count_text(seen) << ", not " << last << "\n";
+    return 1;
+  }
+  return skips.count != 0 ? 1 : 0;
+}
+
+// A name fitted into a width: cut and ended with "..." when too long.
+std::string fit_text(const qen::TCanvas& c, std::string s, int width) {
+  if (c.TextWidth(s) <= width) return s;
+  while (!s.empty()) {
+    s.pop_back();
+    while (!s.empty() && (static_cast<unsigned char>(s.back()) & 0xC0) == 0x80) s.pop_back();  // whole characters
+    if (c.TextWidth(s + "...") <= width) return s + "...";
+  }
+  return {};
+}
+
+// --grid: one page of C x R cells, each a structure in the control's box over its background with the name
+// beneath, cells outlined in grey.
+int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int rows, int first, int last) {
+  qen::TFont name_font;
+  name_font.SetName("DejaVu Sans");
+  name_font.SetSize(9);
+  name_font.SetColor(qen::clBlack);
+  const int name_h = [&] {
+    qen::TBitmap probe(1, 1);
+    probe.Canvas()->SetFont(&name_font);
+    return probe.Canvas()->TextHeight("Ag") + 4;
+  }();
+  const long long page_w = static_cast<long long>(cols) * w, page_h = static_cast<long long>(rows) * (h + name_h);
+  check_picture_size(page_w, page_h, "a grid page");
+  const int cells = cols * rows;
+  if (last != 0 && last - first + 1 > cells)
+    throw UsageError("--records " + opt.records + " holds more records than the " + std::to_string(cols) + "x" +
+                     std::to_string(rows) + " grid has cells");
+
+  StructureInput input(opt.file, opt.format);
+  ProgressBar progress(input);
+  Drawer d(opt, w, h);
+  const int pw = static_cast<int>(page_w), ph = static_cast<int>(page_h);
+  QByteArray bytes;
+  std::unique_ptr<qen::qt::SvgCanvas> svg;
+  std::unique_ptr<qen::TBitmap> bitmap;
+  qen::TCanvas* page;
+  if (type == Picture::svg) {
+    svg = std::make_unique<qen::qt::SvgCanvas>(pw, ph, &bytes, fs::path(opt.file).filename().string());
+    page = svg.get();
+  } else {
+    bitmap = std::make_unique<qen::TBitmap>(pw, ph);
+    page = bitmap->Canvas();
+  }
+  d.fill(*page, qen::Rect(0, 0, pw, ph));
+
+  qen::TCTab tab(nullptr);
+  qen::TProps props;
+  StructureInput::Record rec;
+  Skips skips;
+  int placed = 0, seen = 0;
+  while (placed < cells && input.next(tab, props, rec)) {
+    seen = rec.index;
+    progress.update(rec.index);
+    if (rec.index < first) continue;
+    if (last != 0 && rec.index > last) break;
+    if (!take(d, tab, rec, skips)) continue;
+    const int x0 = (placed % cols) * w, y0 = (placed / cols) * (h + name_h);
+    d.control().ShowMoleculeInABox(page, d.mode(), x0 + kMargin, y0 + kMargin, x0 + w - kMargin, y0 + h - kMargin,
+                                   opt.max_bond);
+    page->Pen()->SetColor(qen::clGray);
+    page->Pen()->SetStyle(qen::psSolid);
+    page->Brush()->SetStyle(qen::bsClear);
+    page->Rectangle(x0, y0, x0 + w, y0 + h + name_h);
+    page->SetFont(&name_font);
+    const std::string& n = tab.StrucName();
+    const std::string label = fit_text(*page, n.empty() ? "#" + std::to_string(rec.index) : n, w - 8);
+    page->TextOut(x0 + (w - page->TextWidth(label)) / 2, y0 + h + 1, label);
+    ++placed;
+  }
+  if (seen < first)
+    throw InputError("'" + opt.file + "' has " + count_text(seen) + ", none from record " + std::to_string(first) + " on");
+  if (type == Picture::svg) {
+    if (!svg->Finish()) throw InputError("cannot write '" + opt.out + "'");
+    AtomicFile f(opt.out);
+    f.write(bytes);
+    f.commit();
+  } else {
+    AtomicFile f(opt.out);
+    try {
+      bitmap->SaveToFile(f.temp().string());
+    } catch (const qen::EInOutError&) {
+      throw InputError("cannot write '" + opt.out + "'");
+    }
+    f.commit();
+  }
+  if (last != 0 && seen < last) {
+    std::cerr << "qenchem: '" << opt.file << "' has " << count_text(seen) << ", not " << last << "\n";
+    return 1;
+  }
+  return skips.count != 0 ? 1 : 0;
+}
+
+int run_draw(const DrawOptions& opt) {
+  try {
+    const auto [w, h] = parse_pair(opt.size, "size", kMaxSide);
+    check_picture_size(w, h, "a picture");
+    const bool batch = opt.all || !opt.records.empty();
+    const auto [first, last] = opt.records.empty() ? std::pair{1, 0} : parse_range(opt.records);
+    if (!opt.to.empty() && !batch) throw UsageError("--to chooses the picture format of --all and --records; name OUT .png or .svg instead");
+    if (!opt.grid.empty()) {
+      const auto [cols, rows] = parse_pair(opt.grid, "grid", 1000);
+      const Picture type = picture_of(opt.out);
+      const qen::qt::HeadlessApp app;
+      return draw_grid(opt, type, w, h, cols, rows, first, last);
+    }
+    if (batch) {
+      if (fs::exists(opt.out) && !fs::is_directory(opt.out))
+        throw UsageError("'" + opt.out + "' is not a folder; --all and --records write one file per record into a folder");
+      const Picture type = opt.to == "svg" ? Picture::svg : Picture::png;
+      const qen::qt::HeadlessApp app;
+      return draw_many(opt, type, w, h, first, last);
+    }
+    const Picture type = picture_of(opt.out);
+    const qen::qt::HeadlessApp app;
+    return draw_one(opt, type, w, h);
+  } catch (const UsageError& e) {
+    std::cerr << "qenchem: " << e.what() << '\n';
+    return 2;
+  }
+}
+
+}  // namespace
+
+void setup_draw(CLI::App& app, Runner& run) {
+  auto opt = std::make_shared<DrawOptions>();
+  auto* cmd = app.add_subcommand("draw", "Draw structures to PNG or SVG: one record, every record into a folder, or a grid page");
+  cmd->add_option("FILE", opt->file, "structure file; - reads standard input")->required();
+  cmd->add_option("-o,--output", opt->out,
+                  "picture to write (.png or .svg); with --all or --records a folder for 000001.png, ...")
+      ->required();
+  cmd->add_option("--format", opt->format, "input format; default: from the extension, else from the content")
+      ->check(CLI::IsMember(format_names()));
+  auto* record = cmd->add_option("--record", opt->record, "which record to draw (1 = the first)")->check(CLI::PositiveNumber);
+  cmd->add_option("--mode", opt->mode, "labels: skeleton (charged and lone atoms), hetero (also every atom but C), all, numbers")
+      ->check(CLI::IsMember({"skeleton", "hetero", "all", "numbers"}))
+      ->capture_default_str();
+  cmd->add_option("--size", opt->size, "picture size WxH in pixels (with --grid: the size of one cell)")->capture_default_str();
+  cmd->add_option("--max-bond", opt->max_bond, "longest mean bond length in pixels; 0: no limit, the structure fills the picture")
+      ->capture_default_str();
+  cmd->add_flag("--straighten", opt->straighten, "straighten the drawing first (random moves towards even bond lengths and angles)");
+  cmd->add_flag("--y-down", opt->y_down, "draw the coordinates as stored, a larger y lower (default: y up, as files mean it)");
+  auto* all = cmd->add_flag("--all", opt->all, "draw every record into the folder OUT");
+  auto* records = cmd->add_option("--records", opt->records, "draw records A to B (A-B, or A- to the end) into the folder OUT");
+  auto* grid = cmd->add_option("--grid", opt->grid, "one page of C x R records with their names beneath (CxR)");
+  cmd->add_option("--to", opt->to, "picture format of --all and --records (default png)")->check(CLI::IsMember({"png", "svg"}));
+  all->excludes(records)->excludes(grid)->excludes(record);
+  record->excludes(records)->excludes(grid);
+  cmd->callback([opt, &run] { run = [opt] { return run_draw(*opt); }; });
+}
+
+}  // namespace qenchem
