@@ -251,6 +251,14 @@ bool take(Drawer& d, const qen::TCTab& tab, const StructureInput::Record& rec, S
   return true;
 }
 
+// Refuses, before any record is read, an output file whose folder is missing or cannot be written to.
+void check_writable(const std::string& out) {
+  const fs::path p(out);
+  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+  if (!fs::is_directory(dir)) throw InputError("cannot write '" + out + "': no folder '" + dir.string() + "'");
+  if (access(dir.c_str(), W_OK) != 0) throw InputError("cannot write '" + out + "': the folder is not writable");
+}
+
 std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
 int draw_one(const DrawOptions& opt, Picture type, int w, int h) {
@@ -420,6 +428,7 @@ int run_draw(const DrawOptions& opt) {
     if (!opt.grid.empty()) {
       const auto [cols, rows] = parse_pair(opt.grid, "grid", 1000);
       const Picture type = picture_of(opt.out);
+      check_writable(opt.out);
       const qen::qt::HeadlessApp app;
       return draw_grid(opt, type, w, h, cols, rows, first, last);
     }
@@ -431,6 +440,7 @@ int run_draw(const DrawOptions& opt) {
       return draw_many(opt, type, w, h, first, last);
     }
     const Picture type = picture_of(opt.out);
+    check_writable(opt.out);
     const qen::qt::HeadlessApp app;
     return draw_one(opt, type, w, h);
   } catch (const UsageError& e) {

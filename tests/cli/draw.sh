@@ -1,0 +1,161 @@
+#!/usr/bin/env bash
+# Command-line contract of `qenchem draw`: pictures of one record, of every record or a range into a folder,
+# and of a grid page; y up unless --y-down; bad requests fail in one line and leave nothing behind.
+# Usage: draw.sh <path to qenchem> <source dir>
+set -u
+qenchem=${1:?path to qenchem}
+src=${2:?source dir}
+source "$(dirname "$0")/harness.bash"
+odd="$src/tests/data/odd-records.sdf"
+py=/usr/bin/python3
+
+# png_check FILE PYTHON_EXPR: the PNG decodes; the expression sees w, h and rows (lists of (r, g, b)).
+png_check() {
+  "$py" - "$1" "$2" <<'EOF' || fail "$last: PNG check failed on $1: $2"
+import struct, sys, zlib
+data = open(sys.argv[1], "rb").read()
+assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
+pos, idat = 8, b""
+while pos < len(data):
+    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
+    body = data[pos + 8:pos + 8 + n]
+    if kind == b"IHDR":
+        w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+    elif kind == b"IDAT":
+        idat += body
+    pos += 12 + n
+assert depth == 8 and ctype in (2, 6), "unexpected pixel format"
+bpp = 3 if ctype == 2 else 4
+raw, stride, prev, rows = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []
+for y in range(h):
+    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+    for i in range(stride):
+        a = line[i - bpp] if i >= bpp else 0
+        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
+        if f == 1: line[i] = (line[i] + a) & 255
+        elif f == 2: line[i] = (line[i] + b) & 255
+        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
+        elif f == 4:
+            p = a + b - c
+            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
+    rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+    prev = line
+ink = [(x, y) for y in range(h) for x in range(w) if rows[y][x] == (128, 0, 0)]  # the structure's colour
+sys.exit(0 if eval(sys.argv[2]) else 1)
+EOF
+}
+
+# nothing_left DIR: DIR holds no file, hidden temporaries included.
+nothing_left() {
+  [ -z "$(find "$1" -mindepth 1 2>/dev/null | head -1)" ] || fail "$last: left behind: $(find "$1" -mindepth 1 | head -3)"
+}
+
+# Methanol standing upright in the file: O above C when y grows upwards.
+cat >"$work/upright.mol" <<'EOF'
+methanol
+  test
+
+  2  1  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    0.0000    1.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+M  END
+EOF
+cat >"$work/ion.mol" <<'EOF'
+sodium
+  test
+
+  1  0  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 Na  0  0  0  0  0  0  0  0  0  0  0  0
+M  CHG  1   1   1
+M  END
+EOF
+
+# ---- one record ----
+expect_ok draw "$src/examples/caffeine.mol" -o "$work/caffeine.png"
+png_check "$work/caffeine.png" 'w == 300 and h == 200 and len(ink) > 200'
+expect_ok draw "$src/examples/caffeine.mol" -o "$work/caffeine.svg" --mode all --size 240x180
+grep -q '<svg' "$work/caffeine.svg" && grep -q 'width="240' "$work/caffeine.svg" || fail "$last: not an SVG of 240 pixels"
+expect_ok draw "$src/examples/solvents.sdf" --record 5 -o "$work/r5.PNG" --size 120x90 --max-bond 0 --mode numbers
+png_check "$work/r5.PNG" 'w == 120 and h == 90 and ink'
+
+# y up by default: the OH label is drawn above the carbon end, and below it with --y-down.
+expect_ok draw "$work/upright.mol" -o "$work/up.png"
+png_check "$work/up.png" 'ink and sum(y for x, y in ink) / len(ink) < h / 2 - 3'
+expect_ok draw "$work/upright.mol" -o "$work/down.png" --y-down
+png_check "$work/down.png" 'ink and sum(y for x, y in ink) / len(ink) > h / 2 + 3'
+
+expect_ok draw "$work/upright.mol" -o "$work/straight.png" --straighten
+run draw "$work/ion.mol" -o "$work/ion.png" --straighten
+[ "$rc" -eq 1 ] && grep -q "cannot straighten" "$work/err" || fail "$last: a structure without bonds was straightened (exit $rc)"
+[ -e "$work/ion.png" ] && fail "$last: wrote a picture it refused"
+
+# A record read with a warning is drawn as read; a rejected one is an error.
+run draw "$odd" --record 5 -o "$work/query.png"
+[ "$rc" -eq 0 ] && grep -q "drawn as read" "$work/err" || fail "$last: exit $rc, stderr $(cat "$work/err")"
+expect_error 1 draw "$odd" --record 3 -o "$work/o/x.png"
+
+# ---- bad requests: one line, exit 1 or 2, nothing left behind ----
+mkdir -p "$work/o"
+while read -r code args; do
+  eval "set -- $args"
+  expect_error "$code" draw "$@"
+  nothing_left "$work/o"
+done <<EOF
+1 "$odd" --record 99 -o "$work/o/x.png"
+1 "$work/none.mol" -o "$work/o/x.png"
+2 "$odd" --size 0x10 -o "$work/o/x.png"
+2 "$odd" --size 32768x10 -o "$work/o/x.png"
+2 "$odd" --size 20000x20000 -o "$work/o/x.png"
+2 "$odd" --size 300 -o "$work/o/x.png"
+2 "$odd" -o "$work/o/x.gif"
+2 "$odd" -o "$work/o/x.png" --to svg
+2 "$odd" --records 4-2 -o "$work/o/f"
+2 "$odd" --grid 2x1 --records 1-5 -o "$work/o/g.png"
+2 "$odd" --grid 300x300 -o "$work/o/g.png"
+2 "$odd" --all --record 2 -o "$work/o/f"
+1 "$odd" --records 50-60 -o "$work/o/f"
+1 "$odd" -o "$work/o/missing/x.png"
+1 "$odd" -o "$work/o/missing/x.svg"
+1 "$odd" --grid 2x2 -o "$work/o/missing/g.svg"
+EOF
+touch "$work/o/plain"
+expect_error 2 draw "$odd" --all -o "$work/o/plain"
+rm "$work/o/plain"
+chmod a-w "$work/o"
+if [ ! -w "$work/o" ]; then  # root writes anyway
+  expect_error 1 draw "$odd" -o "$work/o/x.png"
+  nothing_left "$work/o"
+fi
+chmod u+w "$work/o"
+
+# ---- every record, a range ----
+run draw "$odd" --all -o "$work/all"
+[ "$rc" -eq 1 ] || fail "$last: exit $rc with rejected records"
+[ "$(cd "$work/all" && echo *)" = "000001.png 000002.png 000004.png 000005.png 000006.png 000009.png 000010.png" ] ||
+  fail "$last: files $(cd "$work/all" && echo *)"
+[ "$(grep -c 'skipped$' "$work/err")" -eq 3 ] && grep -q '^qenchem: record 3: .*more than 63 atoms' "$work/err" ||
+  fail "$last: rejected records not reported one a line: $(cat "$work/err")"
+[ -s "$work/out" ] && fail "$last: wrote to stdout"
+png_check "$work/all/000010.png" 'w == 300 and h == 200'
+
+expect_ok draw "$odd" --records 9- -o "$work/tail" --to svg --size 100x80
+[ "$(cd "$work/tail" && echo *)" = "000009.svg 000010.svg" ] || fail "$last: files $(cd "$work/tail" && echo *)"
+run draw "$odd" --records 2-3 -o "$work/range"
+[ "$rc" -eq 1 ] && [ "$(cd "$work/range" && echo *)" = "000002.png" ] || fail "$last: exit $rc, files $(cd "$work/range" && echo *)"
+run draw "$odd" --records 9-12 -o "$work/past"
+[ "$rc" -eq 1 ] && [ "$(cd "$work/past" && echo *)" = "000009.png 000010.png" ] && grep -q "has 10 records" "$work/err" ||
+  fail "$last: a range past the end: exit $rc, $(cat "$work/err")"
+
+# ---- a grid page ----
+expect_ok draw "$src/examples/solvents.sdf" --grid 3x2 --size 150x100 -o "$work/grid.png"
+png_check "$work/grid.png" 'w == 450 and 200 < h < 260 and len({x // 150 + 3 * (y // (h // 2)) for x, y in ink}) == 6'
+expect_ok draw "$src/examples/solvents.sdf" --grid 2x1 -o "$work/grid.svg"
+grep -q '<svg' "$work/grid.svg" && grep -q 'ethanol' "$work/grid.svg" || fail "$last: grid SVG without names"
+run draw "$odd" --grid 4x3 -o "$work/oddgrid.png"
+[ "$rc" -eq 1 ] && [ "$(grep -c 'skipped$' "$work/err")" -eq 3 ] || fail "$last: exit $rc, stderr $(cat "$work/err")"
+
+expect_ok draw --help
+expect_error 2 draw "$odd"
+finish draw
