@@ -25,6 +25,11 @@ run formula "Mg3 (P O4)2" --font-size 24 -o "$formula_png" && echo "formula draw
 run search "$here/examples/ethanol.mol" "$here/examples/solvents.sdf"
 run search "$here/examples/benzene.mol" "$here/examples/solvents.sdf" --bonds --json
 run info "$here/examples/caffeine.mol"
+out=$(dirname "$qenchem")
+run draw "$here/examples/caffeine.mol" -o "$out/demo-caffeine.png" && echo "structure drawn: $out/demo-caffeine.png"
+run draw "$here/examples/caffeine.mol" -o "$out/demo-caffeine.svg" --mode all && echo "structure drawn: $out/demo-caffeine.svg"
+run draw "$here/examples/solvents.sdf" --grid 3x2 --size 200x150 -o "$out/demo-solvents.png" &&
+  echo "grid page drawn: $out/demo-solvents.png"
 
 # The same files from Python, when the package is built next to qenchem (build/<preset>/python).
 pydir=$(dirname "$qenchem")/../python

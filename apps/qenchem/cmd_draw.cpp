@@ -12,6 +12,8 @@
 #include <unistd.h>
 
 #include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -151,6 +153,45 @@ class AtomicFile {
   bool committed_ = false;
 };
 
+// The picture with a colour table when it has at most 256 colours (a drawing without antialiasing has a
+// handful), otherwise the picture itself. A PNG of one byte per pixel takes a third of the compression
+// work of one with three, and the encoder tries no row filters on it.
+QImage with_palette(const QImage& image) {
+  if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32) return image;
+  QImage out(image.size(), QImage::Format_Indexed8);
+  QList<QRgb> table;
+  QRgb last = 0;
+  int last_ix = -1;
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb c = src[x] | 0xFF000000u;
+      if (c != last || last_ix < 0) {
+        last = c;
+        last_ix = static_cast<int>(table.indexOf(c));
+        if (last_ix < 0) {
+          if (table.size() == 256) return image;
+          last_ix = static_cast<int>(table.size());
+          table.push_back(c);
+        }
+      }
+      dst[x] = static_cast<uchar>(last_ix);
+    }
+  }
+  out.setColorTable(table);
+  return out;
+}
+
+// Writes a picture as PNG, with a colour table where it fits and zlib's fastest level: these line drawings
+// pack nearly as small as with the default level, in a fraction of the time, and in a batch the encoding is
+// most of the work.
+void save_png_file(const QImage& image, const fs::path& file, const fs::path& shown_as) {
+  QImageWriter writer(QString::fromStdString(file.string()), "png");
+  writer.setQuality(80);  // Qt's PNG writer maps quality 80 to zlib level 1
+  if (!writer.write(with_palette(image))) throw InputError("cannot write '" + shown_as.string() + "'");
+}
+
 // The control every record is drawn with, and how it is drawn.
 class Drawer {
  public:
@@ -189,11 +230,7 @@ class Drawer {
   void save_png(const fs::path& out) {
     ctl_.SetSuppressPaint(false);  // paints once
     AtomicFile f(out);
-    try {
-      ctl_.Surface().SaveToFile(f.temp().string());
-    } catch (const qen::EInOutError&) {
-      throw InputError("cannot write '" + out.string() + "'");
-    }
+    save_png_file(qen::qt::ToQImage(ctl_.Surface()), f.temp(), out);
     f.commit();
   }
 
@@ -404,11 +441,7 @@ int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int 
     f.commit();
   } else {
     AtomicFile f(opt.out);
-    try {
-      bitmap->SaveToFile(f.temp().string());
-    } catch (const qen::EInOutError&) {
-      throw InputError("cannot write '" + opt.out + "'");
-    }
+    save_png_file(qen::qt::ToQImage(*bitmap), f.temp(), opt.out);
     f.commit();
   }
   if (last != 0 && seen < last) {

@@ -21,11 +21,13 @@ while pos < len(data):
     body = data[pos + 8:pos + 8 + n]
     if kind == b"IHDR":
         w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
+    elif kind == b"PLTE":
+        palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
     elif kind == b"IDAT":
         idat += body
     pos += 12 + n
-assert depth == 8 and ctype in (2, 6), "unexpected pixel format"
-bpp = 3 if ctype == 2 else 4
+assert depth == 8 and ctype in (2, 3, 6), "unexpected pixel format"
+bpp = {2: 3, 3: 1, 6: 4}[ctype]
 raw, stride, prev, rows = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []
 for y in range(h):
     f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
@@ -39,7 +41,7 @@ for y in range(h):
             p = a + b - c
             pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
             line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append([tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
+    rows.append([palette[v] for v in line] if ctype == 3 else [tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
     prev = line
 ink = [(x, y) for y in range(h) for x in range(w) if rows[y][x] == (128, 0, 0)]  # the structure's colour
 sys.exit(0 if eval(sys.argv[2]) else 1)

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Drawing speed against RDKit: the first 1,000 records of a real SD file drawn to 300 x 200 PNG files, one file
+# per record, by one `qenchem draw --records 1-1000` process and by RDKit's MolDraw2DCairo.
+#
+#   scripts/bench-draw.sh [BUILD_DIR] [SDF]      (default build/release; RECORDS=1000 and BENCH_DIR may be set)
+#
+# Without SDF the input is RDKit's own sample SD files (Debian's rdkit-data: NCI, PubChem, BZR, EGFR, CDK2,
+# 975 real records in all), joined and repeated until there are RECORDS records. python3-rdkit and rdkit-data
+# are installed here when missing. Both sides are timed on the wall clock, process start and module import
+# included; records a side cannot read or draw are skipped and counted, and the counts are printed.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build/release}
+sdf=${2:-}
+records=${RECORDS:-1000}
+work=${BENCH_DIR:-${TMPDIR:-/tmp}/qen-bench-draw}
+py=/usr/bin/python3   # Debian's python, where python3-rdkit lives
+mkdir -p "$work"
+
+need=()
+"$py" -c 'import rdkit' 2>/dev/null || need+=(python3-rdkit)
+samples=(/usr/share/RDKit/Data/NCI/first_200.props.sdf /usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf
+         /usr/share/RDKit/Projects/DbCLI/testData/bzr.sdf /usr/share/RDKit/Contrib/PBF/testData/egfr.sdf
+         /usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf)
+[[ -z "$sdf" && ! -s "${samples[0]}" ]] && need+=(rdkit-data)
+if [[ ${#need[@]} -gt 0 ]]; then
+  echo "bench-draw: installing ${need[*]}" >&2
+  sudo_cmd=()
+  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${need[@]}" >/dev/null
+fi
+
+if [[ -z "$sdf" ]]; then
+  sdf=$work/rdkit-samples-$records.sdf
+  : >"$sdf"
+  while [[ $(grep -c '^\$\$\$\$' "$sdf") -lt $records ]]; do
+    for f in "${samples[@]}"; do cat "$f" >>"$sdf"; done
+  done
+fi
+
+configure=(-DCMAKE_BUILD_TYPE=Release)
+[[ -f "$build/CMakeCache.txt" ]] || configure+=(-G Ninja)
+cmake -S "$here" -B "$build" "${configure[@]}" >/dev/null
+cmake --build "$build" --target qenchem >/dev/null
+qenchem=$build/apps/qenchem
+
+rm -rf "$work/qen" "$work/rdkit"
+t0=$(date +%s.%N)
+set +e
+QT_QPA_PLATFORM=offscreen "$qenchem" draw "$sdf" --records "1-$records" --size 300x200 -o "$work/qen" 2>"$work/qen-err.txt"
+qrc=$?
+set -e
+t1=$(date +%s.%N)
+[[ $qrc -le 1 ]] || { cat "$work/qen-err.txt" >&2; exit 1; }
+t2=$(date +%s.%N)
+"$py" "$here/bench/rdkit_draw.py" "$sdf" "$work/rdkit" "$records" >"$work/rdkit.json"
+t3=$(date +%s.%N)
+
+"$py" - "$work" "$records" "$t0" "$t1" "$t2" "$t3" "$sdf" <<'PY'
+import json, os, sys
+work, records = sys.argv[1], int(sys.argv[2])
+t0, t1, t2, t3 = map(float, sys.argv[3:7])
+rd = json.load(open(f"{work}/rdkit.json"))
+q_files = len(os.listdir(f"{work}/qen"))
+q_skipped = sum(1 for line in open(f"{work}/qen-err.txt") if line.rstrip().endswith("; skipped"))
+tq, tr = t1 - t0, t3 - t2
+print(f"drawing {records} records of {sys.argv[7]} to 300x200 PNG files (RDKit {rd['rdkit']} MolDraw2DCairo)")
+print(f"{'':10}{'seconds':>9}{'records/s':>11}{'drawn':>7}{'skipped':>9}")
+print(f"{'qenchem':10}{tq:9.2f}{records / tq:11.0f}{q_files:7}{q_skipped:9}")
+print(f"{'RDKit':10}{tr:9.2f}{records / tr:11.0f}{rd['drawn']:7}{rd['skipped']:9}")
+print(f"qenchem is {tr / tq:.1f} times as fast (whole processes; RDKit's loop alone took {rd['seconds']:.2f} s)")
+PY
