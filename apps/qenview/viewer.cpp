@@ -94,6 +94,7 @@ Viewer::Viewer() {
   FGraph.SetSuppressPaint(true);
   FGraph.Font()->SetName("Courier New");
   FGraph.SetDispMode(qen::dmHeteroOnly);
+  FGraph.SetMaxbondleng(50);  // a window has room for larger drawings than the 30-pixel default
   FGraph.SetSuppressPaint(false);
   FGraph.SetOnMoveOverStruct([this](qen::TObject*, std::int32_t atom, double dist, qen::TShiftState, double x, double y) {
     MouseOverStructure(atom, dist, x, y);
