@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
       std::cerr << "qenview: --probe-atom " << atom << " is not an atom of the shown structure\n";
       return 2;
     }
-    QTimer::singleShot(300, &viewer, [&viewer, atom, out] { probe(viewer, atom, out, 5); });
+    QTimer::singleShot(300, &viewer, [&viewer, atom, out] { probe(viewer, atom, out, 15); });
   }
   return QApplication::exec();
 }
