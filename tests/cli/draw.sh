@@ -77,8 +77,14 @@ EOF
 # ---- one record ----
 expect_ok draw "$src/examples/caffeine.mol" -o "$work/caffeine.png"
 png_check "$work/caffeine.png" 'w == 300 and h == 200 and len(ink) > 200'
-expect_ok draw "$src/examples/caffeine.mol" -o "$work/caffeine.svg" --mode all --size 240x180
-grep -q '<svg' "$work/caffeine.svg" && grep -q 'width="240' "$work/caffeine.svg" || fail "$last: not an SVG of 240 pixels"
+# The SVG puts every bond where the PNG has it: each line starts on an inked pixel of the PNG (filling the
+# picture, so that the area the structure is fitted into decides the scale).
+expect_ok draw "$src/examples/caffeine.mol" -o "$work/filled.png" --max-bond 0
+expect_ok draw "$src/examples/caffeine.mol" -o "$work/filled.svg" --max-bond 0
+png_check "$work/filled.png" '(lambda starts: len(starts) >= 15 and all(rows[int(float(y))][int(float(x))] == (128, 0, 0)
+  for x, y in starts))(__import__("re").findall(r"points=\"([^\",]*),([^\" ]*) ", open(sys.argv[1][:-4] + ".svg").read()))'
+expect_ok draw "$src/examples/caffeine.mol" -o "$work/caffeine-all.svg" --mode all --size 240x180
+grep -q '<svg' "$work/caffeine-all.svg" && grep -q 'viewBox="0 0 240 180"' "$work/caffeine-all.svg" || fail "$last: not an SVG of 240 x 180 pixels"
 expect_ok draw "$src/examples/solvents.sdf" --record 5 -o "$work/r5.PNG" --size 120x90 --max-bond 0 --mode numbers
 png_check "$work/r5.PNG" 'w == 120 and h == 90 and ink'
 
