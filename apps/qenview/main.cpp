@@ -1,6 +1,6 @@
 // qenview: a desktop viewer for molfiles and SD files.
 //
-//   qenview [FILE] [--record N]
+//   qenview [FILE] [--record N] [--straighten] [--export OUT.png|OUT.svg]
 //
 // The test options --probe-atom K --screenshot OUT.png move the real mouse pointer onto atom K once the
 // window shows, then save a picture of the screen, print the status bar's mouse text on stdout and quit: a
@@ -50,9 +50,11 @@ int main(int argc, char** argv) {
   args.addHelpOption();
   args.addPositionalArgument("FILE", "a molfile, SD file, CTab, CONTAB or CTABG file");
   const QCommandLineOption record("record", "show record N first (1 = the first)", "N", "1");
+  const QCommandLineOption straighten("straighten", "straighten the first structure shown");
+  const QCommandLineOption exportTo("export", "write the first structure shown as a PNG or SVG picture", "OUT");
   const QCommandLineOption probeAtom("probe-atom", "test: move the mouse onto atom K, then save --screenshot and quit", "K");
   const QCommandLineOption screenshot("screenshot", "test: where --probe-atom saves the screen", "OUT.png");
-  args.addOptions({record, probeAtom, screenshot});
+  args.addOptions({record, straighten, exportTo, probeAtom, screenshot});
   args.process(*qApp);
 
   qenview::Viewer viewer;
@@ -65,6 +67,11 @@ int main(int argc, char** argv) {
       }
     } else {
       viewer.ShowRecord(args.value(record).toInt() - 1);
+      if (args.isSet(straighten)) viewer.Straighten();
+      if (args.isSet(exportTo) && !viewer.Export(args.value(exportTo))) {
+        std::cerr << "qenview: cannot write " << args.value(exportTo).toStdString() << '\n';
+        return 1;
+      }
     }
   }
   if (args.isSet(probeAtom)) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# qenview in a real window on a virtual X server (Xvfb): opens caffeine, moves the real mouse pointer onto a
-# ring nitrogen, and checks the status bar's text and a screenshot (structure drawn, ring highlighted).
+# qenview in a real window on a virtual X server (Xvfb): opens caffeine, straightens and exports it, moves the
+# real mouse pointer onto a ring nitrogen, and checks the status bar's text and a screenshot (structure drawn,
+# ring highlighted).
 # Usage: qenview.sh <path to qenview> <source dir>
 set -u
 qenview=${1:?path to qenview}
@@ -10,12 +11,15 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM  # a real X display this time, not the offscreen platform of the other tests
 export XDG_RUNTIME_DIR=$work
 
+# Straightened and exported as SVG first; the pointer is moved onto the straightened drawing.
 timeout 60 xvfb-run -a -s "-screen 0 800x600x24" \
-  "$qenview" "$src/examples/caffeine.mol" --probe-atom 2 --screenshot "$work/shot.png" >"$work/out" 2>"$work/err"
+  "$qenview" "$src/examples/caffeine.mol" --straighten --export "$work/export.svg" \
+  --probe-atom 2 --screenshot "$work/shot.png" >"$work/out" 2>"$work/err"
 rc=$?
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 [ "$rc" -eq 0 ] || fail "qenview exit $rc: $(cat "$work/err")"
+grep -q '<polyline' "$work/export.svg" 2>/dev/null || fail "no SVG exported"
 # Atom 2 of the file is a ring nitrogen: the nearest atom is reported with its label and distance, and its
 # ring is highlighted.
 grep -q '^atom 2 N  distance [0-9.]*  at x' "$work/out" || fail "status bar: $(head -1 "$work/out")"
