@@ -250,15 +250,15 @@ class TCTab : public TComponent {
   // Bonds drawn as aromatic (type 4) are aromatic as drawn; for counting, their atoms give 1 (C, N with two
   // bonds, O+ and S+) or 2 (N with three bonds, neutral O, S, Se, Te).
   // A ring aromatic on its own makes all its bonds aromatic (the rings of indole and purine, in either Kekule
-  // form). Then the rings whose atoms all give 0, 1 or 2 are grouped into fused systems (rings sharing two or
-  // more atoms), and every connected set of two or more rings of a system is tested as one pi system round its
-  // edge (the bonds only one of its rings holds, and their atoms; an atom all of whose ring bonds are shared,
-  // as the middle atom of three rings fused round it, is inside and takes no part): when it obeys the rule,
-  // the edge bonds are aromatic, while a bond shared by two rings of the set stays non-aromatic unless a ring
-  // aromatic on its own holds it. Azulene (5 and 7 electrons apart, 10 together) so has ten aromatic atoms
-  // and ten aromatic perimeter bonds, and its long middle bond is a single bond between them; as neither ring
-  // has all its bonds aromatic, NrAroRings counts none. A system of more than 12 such rings is tested in
-  // pairs and triples of rings.
+  // form). Then the rings whose atoms all give 0, 1 or 2 are grouped into fused systems (rings sharing exactly
+  // one bond; bridged rings, sharing more, are not taken together), and every connected set of two or more
+  // rings of a system is tested as one pi system over its atoms but those that three or more of its rings
+  // share (the middle atoms of pyrene, inside the edge): when it obeys the rule, its edge bonds (the bonds
+  // only one of its rings holds) are aromatic, while a bond shared by two rings of the set stays non-aromatic
+  // unless a ring aromatic on its own holds it. Azulene (5 and 7 electrons apart, 10 together) so has ten
+  // aromatic atoms and ten aromatic perimeter bonds, and its long middle bond is a single bond between them;
+  // as neither ring has all its bonds aromatic, NrAroRings counts none. A system of more than 12 such rings
+  // is tested in pairs and triples of rings.
   // Compared with RDKit's documented model: the same 4n + 2 rule over rings and fused ring systems, the same
   // electron counts (exocyclic bonds to electronegative atoms steal the electron, so 2-pyridone is aromatic
   // and benzoquinone is not), the same fusion bonds (RDKit's azulene has a non-aromatic middle bond too) and

@@ -230,7 +230,14 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     aromatic[r] = huckel(electrons(ring_atoms[r]));
   }
 
-  // Fused systems among them: rings sharing two or more atoms, gathered by a flood over that relation.
+  // Fused rings share exactly one bond; bridged rings, sharing more, are not taken together.
+  auto fused_rings = [&](int r1, int r2) {
+    const AtomSet common = ring_atoms[r1] & ring_atoms[r2];
+    if (std::popcount(common) != 2) return false;
+    const int a = std::countr_zero(common);
+    return (ring_partners[a] & (common & ~bit(a))) != 0;
+  };
+  // Fused systems among them, gathered by a flood over that relation.
   std::array<bool, MaxRings> grouped{};
   for (int s = 0; s < ncand; ++s) {
     if (grouped[s]) continue;
@@ -240,7 +247,7 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     grouped[s] = true;
     for (int q = 0; q < k; ++q)
       for (int t = 0; t < ncand; ++t)
-        if (!grouped[t] && std::popcount(ring_atoms[cands[sys[q]]] & ring_atoms[cands[t]]) >= 2) {
+        if (!grouped[t] && fused_rings(cands[sys[q]], cands[t])) {
           grouped[t] = true;
           sys[k++] = static_cast<std::uint8_t>(t);
         }
@@ -253,18 +260,23 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     if (k <= kAllSetsRings) {
       for (int i = 0; i < k; ++i)
         for (int j = 0; j < k; ++j)
-          if (i != j && std::popcount(ring_atoms[cands[sys[i]]] & ring_atoms[cands[sys[j]]]) >= 2)
+          if (i != j && fused_rings(cands[sys[i]], cands[sys[j]]))
             touches[i] |= 1u << j;
     }
     // A set of fused rings is one pi system round its edge: the bonds that only one of its rings holds. Its
-    // electrons are those of the atoms on that edge (an atom inside, all of whose ring bonds are shared, as
-    // the middle atom of three rings fused round it, takes no part), and when they obey the rule the edge
-    // bonds are aromatic; a bond shared by two of its rings stays what the rings alone make it (azulene's
-    // middle bond).
+    // electrons are those of its atoms but the ones three or more of its rings share (the middle atoms of
+    // pyrene, whose rings meet round them), and when they obey the rule the edge bonds are aromatic; a bond
+    // shared by two of its rings stays what the rings alone make it (azulene's middle bond).
     auto test_set = [&](const std::array<int, kAllSetsRings>& members, int count) {
       std::array<std::array<std::uint8_t, 2>, 64 * kAllSetsRings> edge;
       int edges = 0;
-      AtomSet edge_atoms = 0;
+      AtomSet once = 0, twice = 0, thrice = 0;
+      for (int i = 0; i < count; ++i) {
+        const AtomSet r = ring_atoms[cands[sys[members[i]]]];
+        thrice |= twice & r;
+        twice |= once & r;
+        once |= r;
+      }
       for (int i = 0; i < count; ++i) {
         const int r = cands[sys[members[i]]];
         const RingType& ring = RingList.RList[ring_of[r] + 1];
@@ -276,10 +288,9 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
             shared = o != i && (ring_atoms[cands[sys[members[o]]]] & ends) == ends;
           if (shared) continue;
           edge[edges++] = {static_cast<std::uint8_t>(a), static_cast<std::uint8_t>(b)};
-          edge_atoms |= ends;
         }
       }
-      if (!huckel(electrons(edge_atoms))) return;
+      if (!huckel(electrons(once & ~thrice))) return;
       for (int e = 0; e < edges; ++e) mark_bond(edge[e][0], edge[e][1]);
     };
     if (k <= kAllSetsRings) {
@@ -302,7 +313,7 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     } else {
       // Large systems: pairs of fused rings, and triples in which one ring is fused with both others.
       auto fused = [&](int i, int j) {
-        return std::popcount(ring_atoms[cands[sys[i]]] & ring_atoms[cands[sys[j]]]) >= 2;
+        return fused_rings(cands[sys[i]], cands[sys[j]]);
       };
       for (int i = 0; i < k; ++i)
         for (int j = i + 1; j < k; ++j) {
