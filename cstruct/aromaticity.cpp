@@ -234,8 +234,8 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
   auto fused_rings = [&](int r1, int r2) {
     const AtomSet common = ring_atoms[r1] & ring_atoms[r2];
     if (std::popcount(common) != 2) return false;
-    const int a = std::countr_zero(common);
-    return (ring_partners[a] & (common & ~bit(a))) != 0;
+    const int a = std::countr_zero(common);  // 1..63: common holds two atoms
+    return a <= MaxAtoms && (ring_partners[a] & (common & ~bit(a))) != 0;
   };
   // Fused systems among them, gathered by a flood over that relation.
   std::array<bool, MaxRings> grouped{};
