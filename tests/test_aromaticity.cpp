@@ -3,6 +3,7 @@
 // search that compares aromatic bonds whatever their Kekule form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <string>
 
@@ -112,6 +113,37 @@ TEST_P(AromaticRings, CountedAlikeInBothKekuleForms) {
 
 INSTANTIATE_TEST_SUITE_P(Aromaticity, AromaticRings, testing::ValuesIn(kCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Fused sets of rings in files of generated structures, where a set is aromatic only taken together.
+struct FusedCase {
+  const char* file;
+  int aromatic_rings;
+};
+const FusedCase kFused[] = {
+    // A ten-ring of 8 pi electrons alone, fused with two benzene rings round one atom that all three share:
+    // that atom is inside the set, and the other 14 make its edge aromatic.
+    {"edge-round-three-rings", 3},
+    // A ten-ring sharing two bonds with a benzene ring: bridged, not fused, so never taken together with it
+    // (with it, the set would hold 14 electrons).
+    {"bridged-rings-apart", 1},
+};
+
+class FusedSets : public testing::TestWithParam<FusedCase> {};
+
+TEST_P(FusedSets, CountAromaticRings) {
+  TCTab tab(nullptr);
+  TextFile f;
+  f.Reset(std::string(QEN_TEST_DATA_DIR) + "/aromaticity/" + GetParam().file + ".mol");
+  ASSERT_TRUE(tab.ReadFromMDLMolFile(f));
+  AromaticityType arom;
+  EXPECT_EQ(tab.PerceiveAromaticity(arom), GetParam().aromatic_rings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Aromaticity, FusedSets, testing::ValuesIn(kFused), [](const auto& info) {
+  std::string name = info.param.file;
+  name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+  return name;
+});
 
 TEST(Aromaticity, MarksTheBondsOfAromaticRingsOnly) {
   // Styrene: the vinyl group's double bond and the bond to the ring stay what they are.
