@@ -2,6 +2,7 @@
 //
 // Bond lists are packed (occupied slots first) and every bond is normally listed at both atoms. Whatever index
 // a caller passes, nothing here writes an eleventh slot or stores a partner outside 1..63.
+#include <array>
 #include <algorithm>
 
 #include "cdata/QEN_CData.h"
@@ -210,7 +211,36 @@ void TCTab::DeleteAtom(std::int32_t AtomNr) {
   const CTElem deleted = FAtomEntries[D];
 
   // 1. Bridging: every former partner of D becomes bonded to every other one, with the type of its bond to D.
-  //    A partner already listed keeps its bond; a bridge that finds no free slot is dropped (ten partners).
+  //    A partner already listed keeps its bond. A bridge is entered at both of its ends or at neither: one
+  //    that finds no free slot at either end (ten partners) is dropped, never left listed at one end only.
+  //    The bridges that fit are chosen first, in the order they are entered, by counting free slots.
+  std::array<std::uint64_t, MaxAtoms + 1> granted{};  // granted[i] bit p: the bridge i-p is entered
+  {
+    std::array<int, MaxAtoms + 1> free_slots{};
+    std::array<bool, MaxAtoms + 1> lists_d{};
+    for (int i = 1; i <= N; ++i) {
+      const CTElem& e = FAtomEntries[i];
+      for (int j = 1; j <= MaxConn; ++j) {
+        if (e.ConnTo[j] == 0 || e.ConnTo[j] == D) ++free_slots[static_cast<std::size_t>(i)];
+        if (e.ConnTo[j] == D) lists_d[static_cast<std::size_t>(i)] = true;
+      }
+    }
+    auto partner_of_d = [&](std::int32_t a) { return a >= 1 && a <= N && a != D && lists_d[static_cast<std::size_t>(a)]; };
+    for (int i = 1; i <= N; ++i) {
+      if (!lists_d[static_cast<std::size_t>(i)] || !lists_partner(deleted, i)) continue;
+      for (int k = 1; k <= MaxConn; ++k) {
+        const std::int32_t p = deleted.ConnTo[k];
+        if (p == 0 || p == i || !partner_of_d(p) || lists_partner(FAtomEntries[i], p)) continue;
+        const auto a = static_cast<std::size_t>(i), b = static_cast<std::size_t>(p);
+        if ((granted[a] >> b & 1u) != 0) continue;
+        if (free_slots[a] == 0 || free_slots[b] == 0) continue;
+        --free_slots[a];
+        --free_slots[b];
+        granted[a] |= std::uint64_t{1} << b;
+        granted[b] |= std::uint64_t{1} << a;
+      }
+    }
+  }
   for (int i = 1; i <= N; ++i) {
     CTElem& e = FAtomEntries[i];
     for (int j = 1; j <= MaxConn; ++j) {
@@ -220,6 +250,7 @@ void TCTab::DeleteAtom(std::int32_t AtomNr) {
       for (int k = 1; k <= MaxConn; ++k) {
         const std::int32_t p = deleted.ConnTo[k];
         if (p == 0 || p == i || p == D || lists_partner(e, p)) continue;
+        if ((granted[static_cast<std::size_t>(i)] >> p & 1u) == 0) continue;
         const int free = first_free_slot(e);
         if (free == 0) continue;
         e.ConnTo[free] = static_cast<std::uint8_t>(p);

@@ -205,7 +205,17 @@ TEST(TCTabCore, DeleteDropsABridgeThatFindsNoFreeSlot) {
   t.DeleteAtom(2);
   EXPECT_EQ(t.NAtoms(), 12);
   EXPECT_EQ(t.GetNBonds(1), 10);
-  EXPECT_LE(t.GetNBonds(2), 10);
+  // Atom 1 had room for one bridge only: every bond the table lists is listed at both of its ends.
+  for (int a = 1; a <= t.NAtoms(); ++a)
+    for (int j = 1; j <= t.GetNBonds(a); ++j) {
+      const int p = t.GetConnTo(a, j);
+      EXPECT_NE(t.CheckConnect(p, a), 0) << a << " lists " << p << ", which does not list " << a;
+    }
+  // The bridges that fit: 1-12 and 12-13 (13 now sits in slot 2); 1-13 found no room at atom 1.
+  EXPECT_NE(t.CheckConnect(1, 12), 0);
+  EXPECT_NE(t.CheckConnect(12, 2), 0);
+  EXPECT_EQ(t.CheckConnect(1, 2), 0);
+  EXPECT_EQ(t.CheckConnect(2, 1), 0);
 }
 
 TEST(TCTabCore, RemoveHydrogenDeletesConsecutiveHydrogensAtTheEnd) {
