@@ -351,7 +351,7 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
     hydrogen_mass = symbol[0] == 'D' ? 2 : 3;
   }
   atnum.push_back(static_cast<std::uint8_t>(z));
-  // The documented mass rule: nominal weight plus the difference, modulo 256.
+  // The mass number: nominal weight plus the difference, modulo 256.
   // Nominal weights by table: every atom of every record needs one.
   static const std::array<std::int32_t, MaxAtomicNumber + 1> nominal = [] {
     std::array<std::int32_t, MaxAtomicNumber + 1> t{};

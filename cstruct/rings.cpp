@@ -270,7 +270,7 @@ std::int32_t TCTab::FindShortestRings(std::uint16_t AtomIx, RingListType& RingLi
     for (int r = 0; r < found.count; ++r) found.write(r, RingList.RList[r + 1]);
     RingList.NrOfRings = found.count;
   }
-  // The walk keeps its path marks to itself; AtFlag is the search's scratch and is left 0, as documented.
+  // The walk keeps its path marks to itself; AtFlag is the search's scratch and is left 0.
   for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].AtFlag = 0;
   return RingList.NrOfRings;
 }

@@ -1,6 +1,6 @@
-// QEN host layer: arrays with a documented lower bound of 1.
+// QEN host layer: arrays with a lower bound of 1.
 //
-// The documented records index their arrays from 1 (atoms 1..63, bond slots 1..10, rings 1..100).
+// The component records index their arrays from 1 (atoms 1..63, bond slots 1..10, rings 1..100).
 // Array1<T, N> keeps those indices: a[i] is element i of array[1..N]. Nobody shifts indices by hand.
 // In debug and sanitizer builds (QEN_CHECKED_ARRAYS) an index outside 1..N aborts with a message;
 // release builds trust the caller, exactly like the plain record they stand for.

@@ -342,11 +342,24 @@ TEST(CanvasText, SizesStylesAndMetrics) {
   c.Font()->SetSize(-5);
   EXPECT_GE(c.TextHeight("M"), 1);
   c.Font()->SetSize(1000000);
+  const int huge = c.TextHeight("M"), huge_width = c.TextWidth("M");
+  EXPECT_GT(huge, h10);
+  ASSERT_LT(huge, 20000);  // bounded, not a million points
+  // Clipped to the bitmap, the glyph still inks where it lies: the middle of the M's left stem.
+  c.Brush()->SetColor(clWhite);
+  c.FillRect(Rect(0, 0, 10, 10));
+  c.Font()->SetColor(clBlack);
+  c.Brush()->SetStyle(bsClear);
+  c.TextOut(-huge_width * 15 / 100, -huge / 2, "M");
+  int inked = 0;
+  for (int y = 0; y < 10; ++y)
+    for (int x = 0; x < 10; ++x) inked += c.Pixels(x, y) != clWhite ? 1 : 0;
+  EXPECT_EQ(inked, 100);
   c.TextOut(0, 0, "M");
 }
 
 TEST(CanvasText, RendersReadableGlyphs) {
-  // Stored for a look with an image viewer; asserted only by its pixel count.
+  // A proportional line over a clear brush, then a bold italic fixed-pitch line over a solid yellow one.
   TBitmap bmp(220, 60);
   TCanvas& c = *bmp.Canvas();
   c.Font()->SetSize(14);
@@ -358,8 +371,17 @@ TEST(CanvasText, RendersReadableGlyphs) {
   c.Brush()->SetStyle(bsSolid);
   c.Brush()->SetColor(clYellow);
   c.TextOut(4, 30, "Courier ÄÖ");
-  bmp.SaveToFile(std::string(QEN_TEST_OUTPUT_DIR) + "/canvas-text.png");
-  EXPECT_GT(pixels_of_colour(bmp, clNavy).size(), 80u);
+  bmp.SaveToFile(std::string(QEN_TEST_OUTPUT_DIR) + "/canvas-text.png");  // kept for whoever looks into a failure
+  const auto navy = pixels_of_colour(bmp, clNavy);
+  EXPECT_GT(navy.size(), 80u);
+  const auto yellow = pixels_of_colour(bmp, clYellow);
+  ASSERT_FALSE(yellow.empty());
+  EXPECT_GE(yellow.begin()->first, 4);  // the background cell starts at the text's position
+  EXPECT_GE(std::min_element(yellow.begin(), yellow.end(), [](auto a, auto b) { return a.second < b.second; })->second, 30);
+  // The second line's glyphs sit inside its yellow cell; the first line's clear brush painted no background.
+  const int second_line_glyphs = static_cast<int>(std::count_if(navy.begin(), navy.end(), [](auto p) { return p.second >= 30; }));
+  EXPECT_GT(second_line_glyphs, 40);
+  EXPECT_GT(yellow.size(), static_cast<std::size_t>(c.TextWidth("Courier ÄÖ") * c.TextHeight("C") / 2));
 }
 
 // ---- copies ----

@@ -96,7 +96,7 @@ TEST(Contab, NonPositiveLineCountLeavesTheTable) {
   EXPECT_FALSE(qen::detail::is_no_block_error(tab.ReadError()));
 }
 
-// Values the table cannot hold never reach it (the literal reading narrows a partner 257 to atom 1).
+// Values the table cannot hold never reach it (narrowed to a byte, a partner 257 would become atom 1).
 struct BadCase {
   const char* name;
   const char* record2;  // the second of two atom records (atom 1 is a plain carbon)
@@ -133,7 +133,7 @@ TEST_P(BadValue, NeverReachesTheTableAndTheReadStaysInStep) {
 }
 INSTANTIATE_TEST_SUITE_P(Contab, BadValue, testing::ValuesIn(kBad), [](const auto& i) { return std::string(i.param.name); });
 
-// A block cut short: the literal reading adds atoms made of missing numbers (zeros).
+// A block cut short adds no atoms made of missing numbers (zeros).
 TEST(Contab, TruncatedRecordIsNotAdded) {
   TCTab tab(nullptr);
   EXPECT_FALSE(read_contab(tab, "/CONTAB 6 3\n1 6 12 0 0 0 0 0\n0\n2 7 14 0"));
@@ -234,7 +234,7 @@ TEST(ContabWrite, EmptyTableReadsBackEmpty) {
   EXPECT_EQ(back.StrucName(), "");
 }
 
-TEST(MolConnXWrite, DocumentedLayout) {
+TEST(MolConnXWrite, FixedColumnLayout) {
   TCTab tab(nullptr);
   ASSERT_TRUE(read_contab(tab, kEthanol));
   TextFile out;

@@ -31,7 +31,7 @@ const CodeCase kCodeCases[] = {
     {"OuterBondsCounted", "C C C O", "1-2 2-3 3-4", 1, 3 + (13 << 4), "C1C", 1},
     {"AtomWithoutElement", "C *", "1-2", 1, 3 + (61 << 4), "C1RR", 0},
     {"FivePartners", repeat("C", 6), "1-2 1-3 1-4 1-5 1-6", 1, -2, "ERROR", 0},
-    // Ten partners: every entry has its place (eight were documented), and the outer bonds still count.
+    // Ten partners: every entry has its place (not only the first eight), and the outer bonds still count.
     {"TenPartners", repeat("C", 12), "1-2 1-3 1-4 1-5 1-6 1-7 1-8 1-9 1-10 1-11 11-12", 1, -2, "ERROR", 1},
     {"SodiumPartner", "O Na C", "1-2 2-3", 1, -1, "ERROR", 1},
     {"SodiumCentre", "Na O", "1-2", 1, -1, "ERROR", 0},

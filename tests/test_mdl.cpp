@@ -173,7 +173,7 @@ const NormCase kNorm[] = {
     {"HalvesToEven", {{0, 0, 0}, {800, 600, 0}, {2.5, 3.5, 0.5}, {1.5, 4.4999, 0}}, {{0, 0, 0}, {800, 600, 0}, {2, 4, 0}, {2, 4, 0}}},
 };
 class Normalise : public testing::TestWithParam<NormCase> {};
-TEST_P(Normalise, MatchesTheDocumentedScale) {
+TEST_P(Normalise, ScalesToEightHundredAndRoundsHalvesToEven) {
   EXPECT_EQ(qen::detail::normalise_coords(GetParam().raw), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Mdl, Normalise, testing::ValuesIn(kNorm), [](const auto& i) { return std::string(i.param.name); });
@@ -293,8 +293,8 @@ TEST(MdlRead, QueryBondReadAsSingleWithFalse) {
   EXPECT_NE(tab.ReadError().find("query bond read as single"), std::string::npos);
 }
 
-// Charges written only in the properties block, as RDKit and others write them: the literal reading (atom
-// block only) loses them.
+// Charges written only in the properties block, as RDKit and others write them: reading the atom block
+// alone would lose them.
 TEST(MdlRead, ChargeAndIsotopeLinesSupersedeTheAtomBlock) {
   TCTab tab(nullptr);
   const std::string body = atom(0, 0, 0, "C") + atom(1, 0, 0, "O", 0, 0) + atom(2, 0, 0, "N", 0, 3) +

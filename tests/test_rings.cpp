@@ -63,7 +63,7 @@ const RingCase kRingCases[] = {
     {"Spiro", repeat("C", 9), ring_bonds(1, 5) + " 1-6 6-7 7-8 8-9 9-1", {5, 5}, 2},
     {"TwoUnbondedAtoms", "C C", "", {}, -1},
     {"Empty", "", "", {}, 1},
-    // A salt: the formula counts one ring too few per extra piece, as it is documented to.
+    // A salt: bonds - atoms + 1 counts one ring too few per extra piece.
     {"SodiumBenzoate", repeat("C", 7) + " O O- Na+", ring_bonds(1, 6, ':') + " 1-7 7=8 7-9", {6}, 0},
 };
 
@@ -222,8 +222,7 @@ TEST(BrokenBondLists, EveryAnalysisStaysInsideTheTable) {
   RingListType list;
   for (int a : {0, 1, 2, 3, 4, 5, 6, 64, 65535}) {
     const int n = tab->FindShortestRings(static_cast<std::uint16_t>(a), list);
-    EXPECT_GE(n, 0);
-    EXPECT_LE(n, MaxRings);
+    EXPECT_EQ(n, a >= 1 && a <= 3 ? 1 : 0) << "atom " << a;  // only the three-ring's atoms lie in a ring
     for (int r = 1; r <= n; ++r)
       for (int i = 1; i <= list.RList[r].RingSize; ++i) EXPECT_LE(list.RList[r].AtList[i], tab->NAtoms());
   }
@@ -232,7 +231,9 @@ TEST(BrokenBondLists, EveryAnalysisStaysInsideTheTable) {
   tab->RingsInMolecule();
   int outer = 0;
   for (int a = -1; a <= 7; ++a) tab->FragmentCode(a, outer);
-  for (int k = 0; k < FrgTypeCount; ++k) EXPECT_GE(tab->FragmentCount(static_cast<FrgType>(k)), 0);
+  const FrgCounts counts = tab->FragmentCounts();  // the one-pass count agrees with the count per kind
+  for (int k = 0; k < FrgTypeCount; ++k)
+    EXPECT_EQ(tab->FragmentCount(static_cast<FrgType>(k)), counts[static_cast<std::size_t>(k)]) << k;
   AtFlagType matched;
   tab->SearchSubStruc(copy, matched, true);
   copy.SearchSubStruc(*tab, matched, false);
@@ -244,7 +245,8 @@ TEST(BrokenBondLists, EveryAnalysisStaysInsideTheTable) {
   double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0;
   tab->CalcMolExtents(a, b, c, d, e, f);
   tab->RotateWithPCA();
-  EXPECT_GE(tab->FindNextEndAtom(-3), 0);
+  const int end_atom = tab->FindNextEndAtom(-3);
+  EXPECT_TRUE(end_atom >= 0 && end_atom <= tab->NAtoms()) << end_atom;
 
   auto host = make_tab("C C", "1-2");
   host->SetAtFlag(2, 1);
@@ -256,11 +258,11 @@ TEST(BrokenBondLists, EveryAnalysisStaysInsideTheTable) {
   host->StripfromChains();
 }
 
-// ---- the walk exactly as documented, without look-ahead, to compare with on random structures ----
+// ---- the plain walk, without look-ahead, to compare with on random structures ----
 
-class DocumentedWalk {
+class PlainWalk {
  public:
-  DocumentedWalk(TCTab& tab, int start, RingListType& out) : tab_(tab), s_(start), out_(out) {}
+  PlainWalk(TCTab& tab, int start, RingListType& out) : tab_(tab), s_(start), out_(out) {}
   int run() {
     out_.NrOfRings = 0;
     for (int i = 1; i <= tab_.NAtoms(); ++i) tab_.SetAtFlag(i, 0);
@@ -316,11 +318,11 @@ TEST(FindShortestRings, MatchesTheUnboundedWalkOnRandomStructures) {
       if (a != b && tab->GetNBonds(a) < 6 && tab->GetNBonds(b) < 6) tab->MakeConnection(a, b, 1);
     }
     for (int s = 1; s <= n; ++s) {
-      RingListType fast, documented;
+      RingListType fast, plain;
       const int found = tab->FindShortestRings(static_cast<std::uint16_t>(s), fast);
-      ASSERT_EQ(found, DocumentedWalk(*tab, s, documented).run()) << "trial " << trial << " atom " << s;
+      ASSERT_EQ(found, PlainWalk(*tab, s, plain).run()) << "trial " << trial << " atom " << s;
       for (int r = 1; r <= found; ++r)
-        ASSERT_EQ(ring_atoms(fast.RList[r]), ring_atoms(documented.RList[r])) << "trial " << trial << " atom " << s;
+        ASSERT_EQ(ring_atoms(fast.RList[r]), ring_atoms(plain.RList[r])) << "trial " << trial << " atom " << s;
     }
   }
 }

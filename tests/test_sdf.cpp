@@ -350,18 +350,22 @@ INSTANTIATE_TEST_SUITE_P(Sdf, BadFields, testing::ValuesIn(kBadFields), [](const
 struct BondOrderCase {
   const char* name;
   int atoms;
-  std::vector<std::array<int, 3>> bonds;  // first, second, type as written
+  std::vector<std::array<int, 3>> bonds;     // first, second, type as written
+  std::vector<std::array<int, 3>> accepted;  // the bonds that reach the table, as entered; empty: all as written
 };
 
 const BondOrderCase kBondOrders[] = {
-    {"LowerAtomFirst", 4, {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {1, 4, 4}}},
-    {"HigherAtomFirst", 4, {{2, 1, 1}, {3, 2, 2}, {4, 3, 1}, {4, 1, 4}}},
-    {"BothDirectionsDisagree", 3, {{1, 2, 1}, {2, 1, 2}, {3, 2, 3}, {2, 3, 1}}},
-    {"RepeatedBondTakesTheLastType", 3, {{1, 2, 1}, {1, 3, 1}, {1, 2, 3}, {2, 1, 2}}},
-    {"QueryBondsAsSingle", 3, {{1, 2, 5}, {3, 1, 8}}},
-    {"EleventhPartnerDropped", 12, {{1, 2, 1}, {1, 3, 1}, {4, 1, 2}, {1, 5, 1}, {6, 1, 1}, {1, 7, 1}, {1, 8, 3},
-                                    {9, 1, 1}, {1, 10, 1}, {11, 1, 1}, {1, 12, 1}, {12, 11, 2}}},
-    {"BadBondsBetween", 4, {{1, 2, 1}, {1, 9, 1}, {3, 3, 1}, {2, 3, 0}, {4, 2, 2}}},
+    {"LowerAtomFirst", 4, {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {1, 4, 4}}, {}},
+    {"HigherAtomFirst", 4, {{2, 1, 1}, {3, 2, 2}, {4, 3, 1}, {4, 1, 4}}, {}},
+    {"BothDirectionsDisagree", 3, {{1, 2, 1}, {2, 1, 2}, {3, 2, 3}, {2, 3, 1}}, {}},
+    {"RepeatedBondTakesTheLastType", 3, {{1, 2, 1}, {1, 3, 1}, {1, 2, 3}, {2, 1, 2}}, {}},
+    {"QueryBondsAsSingle", 3, {{1, 2, 5}, {3, 1, 8}}, {{1, 2, 1}, {3, 1, 1}}},
+    {"EleventhPartnerDropped", 12,
+     {{1, 2, 1}, {1, 3, 1}, {4, 1, 2}, {1, 5, 1}, {6, 1, 1}, {1, 7, 1}, {1, 8, 3}, {9, 1, 1}, {1, 10, 1}, {11, 1, 1},
+      {1, 12, 1}, {12, 11, 2}},
+     {{1, 2, 1}, {1, 3, 1}, {4, 1, 2}, {1, 5, 1}, {6, 1, 1}, {1, 7, 1}, {1, 8, 3}, {9, 1, 1}, {1, 10, 1}, {11, 1, 1},
+      {12, 11, 2}}},
+    {"BadBondsBetween", 4, {{1, 2, 1}, {1, 9, 1}, {3, 3, 1}, {2, 3, 0}, {4, 2, 2}}, {{1, 2, 1}, {4, 2, 2}}},
 };
 
 class BondOrders : public testing::TestWithParam<BondOrderCase> {};
@@ -404,16 +408,7 @@ TEST_P(BondOrders, ListsAsEnteredOneByOne) {
     e.AtWeight = 12;
     expected.AddAtom(e);
   }
-  std::array<std::uint8_t, 64> degree{};
-  std::array<std::uint64_t, 64> seen{};
-  for (auto [a, b, t] : c.bonds) {
-    if (a < 1 || a > c.atoms || b < 1 || b > c.atoms || a == b || t <= 0) continue;
-    if (t > 4) t = 1;
-    const bool known = seen[a] >> b & 1u;
-    if (!known && (degree[a] >= 10 || degree[b] >= 10)) continue;  // an eleventh partner is dropped
-    if (!known) ++degree[a], ++degree[b], seen[a] |= std::uint64_t{1} << b, seen[b] |= std::uint64_t{1} << a;
-    expected.EnterConn(a, b, t);
-  }
+  for (const auto& [a, b, t] : c.accepted.empty() ? c.bonds : c.accepted) expected.EnterConn(a, b, t);
   expected.MakeSymmetricConnections();
   for (const TCTab* t : {&r.tab, &mol})
     for (int i = 1; i <= c.atoms; ++i)

@@ -67,7 +67,7 @@ const HydrogenCase kHydrogenCases[] = {
     // Explicit hydrogens are counted at their neighbour; a hydrogen atom itself has none.
     {"MethaneExplicit", {{6}, {1}, {1}, {1}, {1}}, {{1, 2, 1}, {1, 3, 1}, {1, 4, 1}, {1, 5, 1}}, {4, 0, 0, 0, 0}},
     {"MethylExplicitOnce", {{6}, {1}}, {{1, 2, 1}}, {4, 0}},
-    // Documented charged cases.
+    // Charged atoms.
     {"AmmoniumLone", {{7, +1}}, {}, {4}},
     {"PhenolateOxygen", {{6}, {8, -1}}, {{1, 2, 1}}, {3, 0}},
     // Isocyanide: the terminal carbon's hydrogen is taken back at the nitrogen.

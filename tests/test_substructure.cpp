@@ -135,8 +135,8 @@ const SearchCase kSearchCases[] = {
     {"EmptyPatternInEmptyTable", "", "", "", "", false, true, {}},
     {"EmptyPatternNotInEthanol", "C C O", "1-2 2-3", "", "", false, false, {}},
 
-    // A reported match is a real one. As the walk is written, the subtrees of an atom's partners are matched
-    // independently and a target atom may take two pattern atoms: a chain of five carbons was "found" in
+    // A reported match is a real one. A walk that matched the subtrees of an atom's partners independently
+    // would let a target atom take two pattern atoms: a chain of five carbons was "found" in
     // 1,1-dimethylcyclopropane by running round the three-ring back onto its first atom.
     {"PentaneNotInDimethylcyclopropane", repeat("C", 5), ring_bonds(1, 3) + " 1-4 1-5", repeat("C", 5),
      "1-2 2-3 3-4 4-5", false, false, {}},
@@ -150,8 +150,8 @@ const SearchCase kSearchCases[] = {
     {"TwoPiecesInPropanol", "C C C O", "1-2 2-3 3-4", "O C C C", "1-2 3-4", false, true, {1, 2, 3, 4}},
     {"SaltPatternNeedsItsCounterIon", "C C O O", "1-2 2=3 2-4", "C C O O Na", "1-2 2=3 2-4", false, false, {}},
 
-    // Salts and mixtures: the ring pre-check counts independent rings per piece. As written it compared
-    // RingsInMolecule, one too small per extra piece, so benzene was never found in a salt.
+    // Salts and mixtures: the ring pre-check counts independent rings per piece. RingsInMolecule is one
+    // too small per extra piece: compared with it, benzene would never be found in a salt.
     {"BenzeneInSodiumBenzoate", repeat("C", 7) + " O O Na", kBenzene + " 1-7 7=8 7-9", repeat("C", 6), kBenzene, true,
      true, {1, 2, 3, 4, 5, 6}},
     {"BenzoateInSaltWithTwoCations", repeat("C", 7) + " O O Na Na", kBenzene + " 1-7 7=8 7-9",
@@ -345,11 +345,10 @@ TEST_F(TraceFile, DefaultsToSubstrctTxtWithFourLinesPerStep) {
   EXPECT_EQ(lines("substrct.txt").size(), 16u);  // appended
 }
 
-TEST_F(TraceFile, IsTheDocumentedDefault) {
-  // The environment of this program switched it off; a fresh process starts with the documented file.
-  TCTab::SetSubStrucTraceFile("substrct.txt");
-  EXPECT_EQ(TCTab::SubStrucTraceFile(), "substrct.txt");
-}
+// Read when the program starts, before the environment above switches the trace off.
+const std::string kTraceFileAtStart = TCTab::SubStrucTraceFile();
+
+TEST_F(TraceFile, AFreshProgramTracesToSubstrctTxt) { EXPECT_EQ(kTraceFileAtStart, "substrct.txt"); }
 
 TEST_F(TraceFile, CanBeSentElsewhereOrSwitchedOff) {
   auto ethanol = make_tab("C C O", "1-2 2-3");
