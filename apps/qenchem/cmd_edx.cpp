@@ -16,8 +16,6 @@ struct EdxOptions {
   bool json = false;
 };
 
-std::string energy_or_dash(double e) { return e > 0 ? format_double(e) : std::string("-"); }
-
 // The series a line of the window belongs to, looked up in its element's own lines.
 const char* series_of(std::int32_t z, double energy) {
   double k = 0, l = 0, m = 0;

@@ -20,8 +20,6 @@ json edx_keys(std::int32_t z) {
   return json{{"K", k}, {"L", l}, {"M", m}};
 }
 
-std::string energy_or_dash(double e) { return e > 0 ? format_double(e) : std::string("-"); }
-
 int run_element(const ElementOptions& opt) {
   const std::int32_t z = element_from_arg(opt.element);
   std::int32_t column = 0, row = 0;

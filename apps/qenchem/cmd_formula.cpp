@@ -122,8 +122,8 @@ int run_formula(const FormulaOptions& opt) {
   out << "formula          " << (text.empty() ? "(empty)" : text) << '\n'
       << "with isotopes    " << isotopes << '\n'
       << "nominal mass     " << form.NominalMolWgt() << '\n'
-      << "exact mass       " << format_double(form.ExactMolWgt()) << " u\n"
-      << "average weight   " << format_double(form.ChemMolWgt()) << " u\n";
+      << "exact mass       " << exact_mass_text(form.ExactMolWgt()) << " u\n"
+      << "average weight   " << weight_text(form.ChemMolWgt()) << " u\n";
   std::cout << out.str();
   return 0;
 }
@@ -274,7 +274,7 @@ int run_find_formula(const FindOptions& opt) {
       out += found == 0 ? "\n    " : ",\n    ";
       out += json(text).dump();
     } else {
-      out += text + "  " + format_double(opt.exact ? form.ExactMolWgt() : form.NominalMolWgt()) + '\n';
+      out += text + "  " + (opt.exact ? exact_mass_text(form.ExactMolWgt()) : std::to_string(form.NominalMolWgt())) + '\n';
     }
     ++found;
     if (out.size() >= 4096 || to_terminal) {

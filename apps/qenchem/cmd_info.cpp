@@ -138,9 +138,9 @@ void write_readable(const InfoRecord& r, std::string& out) {
   out += '\n';
   if (!r.formula_ok) text_line(out, "formula_error", kFormulaError);
   int_line(out, "hydrogens", r.hydrogens);
-  append_readable(line(out, "weight"), r.weight);
+  line(out, "weight") += weight_text(r.weight);
   out += '\n';
-  append_readable(line(out, "exact_mass"), r.exact_mass);
+  line(out, "exact_mass") += exact_mass_text(r.exact_mass);
   out += '\n';
   int_line(out, "rings", r.rings);
   line(out, "ring_sizes");

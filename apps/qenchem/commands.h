@@ -73,6 +73,12 @@ class OutputFile {
 void print_json(const json& doc);  // through write_stdout
 //! A double printed for people: shortest text that reads back as the same value.
 std::string format_double(double value);
+//! A mass for people, to the places the element table gives: exact masses 6 decimals, average weights 5
+//! (180.063390, 180.15588), not the binary noise of a sum. JSON keeps every digit.
+std::string exact_mass_text(double value);
+std::string weight_text(double value);
+//! An X-ray line energy in keV, or "-" when the element has no such line (0).
+std::string energy_or_dash(double e);
 //! True when stderr is a terminal (progress bars go there only then).
 bool stderr_is_terminal();
 

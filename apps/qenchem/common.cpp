@@ -27,6 +27,18 @@ std::string format_double(double value) {
   return std::string(buf, res.ptr);
 }
 
+namespace {
+std::string fixed_places(double value, int places) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, places);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : format_double(value);
+}
+}  // namespace
+
+std::string exact_mass_text(double value) { return fixed_places(value, 6); }
+std::string weight_text(double value) { return fixed_places(value, 5); }
+std::string energy_or_dash(double e) { return e > 0 ? format_double(e) : std::string("-"); }
+
 bool stderr_is_terminal() { return isatty(STDERR_FILENO) != 0; }
 
 // ---- text for a terminal ----

@@ -22,7 +22,11 @@ check_json 'd["text"] == "D2 O" and d["text_isotopes"] == "2D2 16O" and d["nomin
 expect_ok formula "13C1 C5 H12" --json
 check_json 'd["entries"] == [[6,13,1],[6,12,5],[1,1,12]] and d["text_isotopes"] == "13C1 12C5 1H12"'
 expect_ok formula C6H12O6
-grep -q "180.06339" "$work/out" || fail "$last: no exact mass in the text output"
+# Masses for people to the places of the element table, not the binary noise of a sum (180.06339000000003).
+grep -qx "exact mass       180.063390 u" "$work/out" || fail "$last: exact mass line: $(grep exact "$work/out")"
+grep -qx "average weight   180.15894 u" "$work/out" || fail "$last: weight line: $(grep weight "$work/out")"
+expect_ok info "$src/examples/ethanol.mol"
+grep -qx "  exact_mass        46.041865" "$work/out" || fail "$last: exact_mass line: $(grep exact "$work/out")"
 
 # The parser never fails: it keeps what it read, says where it stopped, exits 0.
 expect_note formula CH4 --json
