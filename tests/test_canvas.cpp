@@ -468,10 +468,13 @@ TEST(CanvasCopy, RasterOperationsFollowTheirTruthTables) {
   EXPECT_EQ(ApplyCopyMode(cmPatInvert, P, S, D), P ^ D);
   EXPECT_EQ(ApplyCopyMode(cmBlackness, P, S, D), 0u);
   EXPECT_EQ(ApplyCopyMode(cmWhiteness, P, S, D), 0xFFFFFFu);
-  EXPECT_EQ(ApplyPenMode(pmMaskPenNot, P, D), P & ~D & 0xFFFFFF);
-  EXPECT_EQ(ApplyPenMode(pmNotMerge, P, D), ~(P | D) & 0xFFFFFF);
-  EXPECT_EQ(ApplyPenMode(pmNop, P, D), D);
-  EXPECT_EQ(ApplyPenMode(pmNotXor, P, D), ~(P ^ D) & 0xFFFFFF);
+  // Every pen mode, as the binary raster operation it names (pen P over destination D).
+  const std::pair<TPenMode, std::uint32_t> pens[] = {
+      {pmBlack, 0u},           {pmWhite, 0xFFFFFFu},     {pmNop, D},           {pmNot, ~D},
+      {pmCopy, P},             {pmNotCopy, ~P},          {pmMergePenNot, P | ~D}, {pmMaskPenNot, P & ~D},
+      {pmMergeNotPen, ~P | D}, {pmMaskNotPen, ~P & D},   {pmMerge, P | D},     {pmNotMerge, ~(P | D)},
+      {pmMask, P & D},         {pmNotMask, ~(P & D)},    {pmXor, P ^ D},       {pmNotXor, ~(P ^ D)}};
+  for (const auto& [mode, expected] : pens) EXPECT_EQ(ApplyPenMode(mode, P, D), expected & 0xFFFFFF) << mode;
 }
 
 // ---- colours ----

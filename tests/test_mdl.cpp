@@ -571,6 +571,56 @@ TEST(MdlWrite, EachBondOnceAndHugeCoordinatesKeepTheirProportions) {
 }
 
 // The fuzz targets' own check, on the examples: file and stream agree and the written file reads back.
+// A table filled to its 63 atoms (charges, isotopes, every bond type, rings, an atom with ten partners) goes
+// through every writer and back through its reader whole.
+TEST(FullTable, SixtyThreeAtomsThroughEveryReader) {
+  TCTab tab(nullptr);
+  const int elements[] = {6, 7, 8, 16, 17, 6, 15, 9, 35, 6};
+  for (int i = 1; i <= qen::MaxAtoms; ++i) {
+    qen::CTElem e;
+    e.AtNum = static_cast<std::uint8_t>(elements[i % 10]);
+    e.AtWeight = static_cast<std::uint8_t>(qen::IntAtWeight(e.AtNum) + (i % 13 == 0 ? 1 : 0));
+    e.Charge = static_cast<std::int8_t>(i % 11 == 0 ? -1 : i % 17 == 0 ? 2 : 0);
+    e.Coords[1] = static_cast<float>(i * 10 % 700);
+    e.Coords[2] = static_cast<float>(i * 37 % 500);
+    ASSERT_TRUE(tab.AddAtom(e));
+  }
+  for (int i = 2; i <= qen::MaxAtoms; ++i) ASSERT_TRUE(tab.MakeConnection(i - 1, i, 1 + i % 4));  // a chain
+  for (int i = 6; i <= qen::MaxAtoms; i += 6) ASSERT_TRUE(tab.MakeConnection(i - 5, i, 1));       // rings of six
+  for (int p = 40; p <= 46; ++p) ASSERT_TRUE(tab.MakeConnection(30, p, 1));  // with 29, 31 and 25: ten partners
+  ASSERT_EQ(tab.GetNBonds(30), 10);
+  tab.SetStrucName("full");
+
+  TextFile out;
+  out.RewriteText();
+  tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
+  const std::string mol = out.Text();
+  out.RewriteText();
+  tab.WriteToMDLCTabFile(out);
+  const std::string ctab = out.Text();
+  out.RewriteText();
+  tab.WriteToClearTextFile(out);
+  const std::string contab = out.Text();
+
+  TCTab from_mol(nullptr), from_sd(nullptr), from_ctab(nullptr), from_contab(nullptr);
+  ASSERT_TRUE(read_mol(from_mol, mol)) << from_mol.ReadError();
+  TextFile in;
+  in.ResetText(mol + "$$$$\n");
+  qen::TProps props;
+  ASSERT_TRUE(from_sd.ReadFromMDLSDFile(in, props)) << from_sd.ReadError();
+  in.ResetText(ctab);
+  ASSERT_TRUE(from_ctab.ReadFromMDLCTabFile(in)) << from_ctab.ReadError();
+  in.ResetText(contab);
+  ASSERT_TRUE(from_contab.ReadFromClearTextFile(in)) << from_contab.ReadError();
+  // The MDL files store coordinates scaled, CONTAB exactly.
+  for (const TCTab* back : {&from_mol, &from_sd, &from_ctab})
+    EXPECT_TRUE(fuzz::same_structure(tab, *back, false));
+  EXPECT_TRUE(fuzz::same_structure(tab, from_contab, true));
+  EXPECT_TRUE(fuzz::same_structure(from_mol, from_sd, true));
+  EXPECT_EQ(from_sd.StrucName(), "full");
+  EXPECT_EQ(from_contab.StrucName(), "full");
+}
+
 TEST(MdlExamples, ReadAndRoundTrip) {
   for (const char* name : {"ethanol.mol", "benzene.mol", "acetic-acid.mol", "pyridine.mol", "caffeine.mol",
                            "acetate.mol", "chloroform-d.mol"}) {

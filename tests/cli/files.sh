@@ -20,6 +20,18 @@ check_json 'd["read"] == 1 and d["records"][0]["atoms"] == 5 and d["records"][0]
 expect_ok info "$ex/ethanol.mol"
 grep -q '^record 1: ethanol' "$work/out" || fail "info text: no record line: $(cat "$work/out")"
 
+# Five hundred records: the reader thread hands them over in batches and describes some itself; the records
+# come out in file order, each as the six-record file describes it, and the text form says the same.
+for _ in $(seq 84); do cat "$ex/solvents.sdf"; done >"$work/many.sdf"
+expect_ok info "$ex/solvents.sdf" --json
+cp "$work/out" "$work/six.json"
+expect_ok info many.sdf --json
+check_json 'd["read"] == 504 and [r["index"] for r in d["records"]] == list(range(1, 505)) and all({**r, "index": 0} == {**json.load(open("'"$work"'/six.json"))["records"][k % 6], "index": 0} for k, r in enumerate(d["records"]))'
+expect_ok info many.sdf
+[ "$(grep -c '^record ' "$work/out")" -eq 504 ] || fail "$last: not 504 records in the text form"
+[ "$(grep '^record ' "$work/out" | sed -n '500p')" = "record 500: acetic acid" ] || fail "$last: record 500 is not acetic acid"
+tail -n 1 "$work/out" | grep -q 'many.sdf: 504 records (sdf), 0 failed' || fail "$last: summary $(tail -n 1 "$work/out")"
+
 # Format from the content when the extension says nothing, from standard input, and forced.
 cp "$ex/solvents.sdf" "$work/noext"
 expect_ok info "$work/noext" --json
