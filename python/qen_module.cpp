@@ -24,6 +24,13 @@
 #include "cform/QEN_cform.h"
 #include "cstruct/QEN_cstruct.h"
 #include "cstruct/QEN_sdrecords.h"
+#include "chemgrph/QEN_ChemGrph.h"
+#include "host/qt/QEN_qtcanvas.h"
+#include "host/qt/QEN_qthost.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
 #include "host/QEN_textfile.h"
 
 namespace py = pybind11;
@@ -468,6 +475,75 @@ struct Molecule {
 bool search(const Molecule& mol, const Molecule& pattern, bool bonds, bool aromatic, qen::AtFlagType& matched) {
   return aromatic ? mol.tab->SearchSubStrucAromatic(*pattern.tab, matched)
                   : mol.tab->SearchSubStruc(*pattern.tab, matched, bonds);
+}
+
+// ---- drawing through the structure display control ----
+
+qen::TCGDispMode display_mode(const std::string& mode) {
+  if (mode == "skeleton") return qen::dmSkeleton;
+  if (mode == "hetero") return qen::dmHeteroOnly;
+  if (mode == "all") return qen::dmAllAtoms;
+  if (mode == "numbers") return qen::dmNumbers;
+  raise_value("unknown drawing mode '" + mode + "' (skeleton, hetero, all, numbers)");
+}
+
+// Qt draws text only inside an application: one is started, headless, at the first drawing (with the GIL),
+// and kept for the life of the process: destroyed among the exit's static destructors, after the interpreter
+// has gone, it would take Qt down in the wrong order.
+void ensure_gui() {
+  static qen::qt::HeadlessApp* app = nullptr;
+  if (!app) app = new qen::qt::HeadlessApp();
+}
+
+// A display control holding a copy of the structure. Files store y upwards and the screen counts it downwards:
+// the copy is mirrored so that structures look as other programs show them, unless y_down keeps the table's own.
+std::unique_ptr<qen::TChemGraph> chart_of(const Molecule& mol, int width, int height, qen::TCGDispMode mode,
+                                          int max_bond, bool y_down) {
+  if (width < 1 || height < 1 || width > 10000 || height > 10000) raise_value("width and height must lie in 1..10000");
+  auto chart = std::make_unique<qen::TChemGraph>(nullptr);
+  chart->SetSuppressPaint(true);
+  chart->SetBounds(0, 0, width, height);
+  chart->SetDispMode(mode);
+  chart->SetMaxbondleng(max_bond);
+  chart->Structure->CopyFrom(*mol.tab);
+  if (!y_down)
+    for (int i = 1; i <= chart->Structure->NAtoms(); ++i)
+      chart->Structure->SetCoords(i, 2, -chart->Structure->GetCoords(i, 2));
+  return chart;
+}
+
+py::bytes to_png(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down) {
+  const qen::TCGDispMode m = display_mode(mode);
+  ensure_gui();
+  QByteArray png;
+  {
+    py::gil_scoped_release nogil;
+    auto chart = chart_of(mol, width, height, m, max_bond, y_down);
+    chart->SetSuppressPaint(false);  // paints once
+    const QImage image = qen::qt::ToQImage(chart->Surface());
+    QBuffer out(&png);
+    out.open(QIODevice::WriteOnly);
+    image.save(&out, "PNG");
+  }
+  return py::bytes(png.constData(), static_cast<std::size_t>(png.size()));
+}
+
+py::str to_svg(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down) {
+  const qen::TCGDispMode m = display_mode(mode);
+  ensure_gui();
+  QByteArray svg;
+  {
+    py::gil_scoped_release nogil;
+    auto chart = chart_of(mol, width, height, m, max_bond, y_down);
+    qen::qt::SvgCanvas canvas(width, height, &svg, mol.tab->StrucName());
+    canvas.Brush()->SetColor(chart->ColorBkg());
+    canvas.Brush()->SetStyle(qen::bsSolid);
+    canvas.Pen()->SetColor(chart->ColorBkg());
+    canvas.Rectangle(0, 0, width, height);
+    chart->ShowMoleculeInABox(&canvas, m, 8, 8, width - 8, height - 8, max_bond);
+    canvas.Finish();
+  }
+  return text(std::string(svg.constData(), static_cast<std::size_t>(svg.size())));
 }
 
 // ---- pickling: the whole table and what was read with it, so molecules travel to other processes ----
@@ -964,6 +1040,19 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def("describe", &Molecule::describe,
            "Everything `qenchem info` says of the record, as a dict under the same keys.")
       .def(py::pickle(&pickle_state, &unpickle_state))
+      .def("to_png", &to_png, py::arg("width") = 300, py::arg("height") = 200, py::arg("mode") = "hetero",
+           py::arg("max_bond") = 0, py::arg("y_down") = false,
+           "The structure drawn by the display control (frame and background included) as PNG bytes. mode: "
+           "'skeleton', 'hetero' (labels on atoms other than carbon), 'all' or 'numbers'; max_bond limits the "
+           "mean bond length in pixels (0: none); y_down draws the table's y axis downwards, as stored.")
+      .def("to_svg", &to_svg, py::arg("width") = 300, py::arg("height") = 200, py::arg("mode") = "hetero",
+           py::arg("max_bond") = 0, py::arg("y_down") = false,
+           "The structure as an SVG document: bonds and labels fitted into the box 8 pixels inside the "
+           "picture, over the control's background. Arguments as to_png.")
+      .def("_repr_png_", [](const Molecule& mol) { return to_png(mol, 300, 200, "hetero", 0, false); },
+           "The picture a notebook shows.")
+      .def("_repr_svg_", [](const Molecule& mol) { return to_svg(mol, 300, 200, "hetero", 0, false); },
+           "The picture a notebook shows, as SVG.")
       .def("__repr__", [](const Molecule& mol) {
         std::string s = "<qen.Molecule";
         if (mol.index) s += " #" + std::to_string(mol.index);
