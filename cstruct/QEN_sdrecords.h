@@ -45,7 +45,8 @@ class SdRecordSplitter {
   //! The records that start in [range.first, range.last) of the stream.
   SdRecordSplitter(TStream& in, SdByteRange range);
 
-  //! The next record; false when no record is left. Read errors raise EInOutError.
+  //! The next record; false when no record is left. Read errors raise EInOutError, and so does text that runs
+  //! on for more than 256 MiB without a "$$$$" line (no SD file).
   bool next(SdRecordText& out);
   //! True when line numbers count from the file's first line (the reading began at its start).
   bool lines_from_file_start() const { return from_file_start_; }

@@ -14,6 +14,9 @@ namespace qen {
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 16;
+// No real record comes near this (63 atoms, their bonds and data items): text without a "$$$$" line for this
+// long is no SD file, and holding more of it would let one file take all memory.
+constexpr std::size_t kMaxRecord = std::size_t{256} << 20;
 
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
 // Characters a "$$$$" line may hold; any other makes the line an ordinary one.
@@ -131,6 +134,9 @@ bool SdRecordSplitter::next(SdRecordText& out) {
     const char* hit = nullptr;
     if (scan_ < buf_.size())
       hit = static_cast<const char*>(memmem(buf_.data() + scan_, buf_.size() - scan_, "$$$$", 4));
+    if (buf_.size() - head_ > kMaxRecord)
+      throw EInOutError("SD file: the record at byte " + std::to_string(base_ + static_cast<std::int64_t>(head_)) +
+                        " runs on for more than " + std::to_string(kMaxRecord >> 20) + " MiB without a $$$$ line");
     if (hit == nullptr) {
       scan_ = std::max(head_, buf_.size() >= 3 ? buf_.size() - 3 : 0);  // a "$$$$" may straddle two blocks
       if (fill()) continue;
