@@ -22,6 +22,8 @@ struct InfoOptions {
   std::string file;
   std::string format;
   bool json = false;
+  bool jsonl = false;
+  std::string shard;  // "K/N", or empty for the whole file
 };
 
 // Bonds listed at both of their atoms, each counted once: slots of atom i naming a later atom p whose own list
@@ -53,6 +55,7 @@ int count_bonds(const qen::TCTab& tab) {
 
 void describe(qen::TCTab& tab, const qen::TProps& props, const StructureInput::Record& rec, InfoRecord& r) {
   r.index = rec.index;
+  r.offset = rec.offset;
   r.ok = rec.ok;
   r.error = rec.ok ? std::string() : rec.error;
   r.name = tab.StrucName();
@@ -117,6 +120,7 @@ void write_readable(const InfoRecord& r, std::string& out) {
   out += ": ";
   out += r.name.empty() ? std::string("(no name)") : printable(r.name);  // names come from the file
   out += '\n';
+  if (r.offset >= 0) int_line(out, "offset", r.offset);
   if (!r.ok) text_line(out, "failed", printable(r.error));
   text_line(out, "cas", r.cas.empty() ? std::string_view("-") : std::string_view(r.cas));
   int_line(out, "atoms", r.atoms);
@@ -230,6 +234,10 @@ void write_json(const InfoRecord& r, std::string& out) {
   out += "    {";
   member(out, "index", true);
   append_int(out, r.index);
+  if (r.offset >= 0) {
+    member(out, "offset");
+    append_int(out, r.offset);
+  }
   member(out, "ok");
   out += r.ok ? "true" : "false";
   member(out, "error");
@@ -314,18 +322,52 @@ struct Described {
   std::string text;
 };
 
+// One JSON line: the record's object with the layout's line breaks and indentation taken out (a JSON string
+// holds no raw line break, so every one of them is layout).
+void to_json_line(std::string& text) {
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      while (i + 1 < text.size() && text[i + 1] == ' ') ++i;
+      continue;
+    }
+    if (w == 0 && text[i] == ' ') continue;  // the record's own indentation
+    text[w++] = text[i];
+  }
+  text.resize(w);
+  text += '\n';
+}
+
 int run_info(const InfoOptions& opt) {
-  StructureInput input(opt.file, opt.format);  // raises before anything is printed
+  const Shard shard = opt.shard.empty() ? Shard{} : parse_shard(opt.shard);
+  StructureInput input(opt.file, opt.format, shard);  // raises before anything is printed
   ProgressBar bar(input);
-  const bool as_json = opt.json;
-  ReadAhead<Described> records(input, [as_json](ReadAhead<Described>::Slot& s) {
+  const bool as_json = opt.json || opt.jsonl, lines = opt.jsonl;
+  ReadAhead<Described> records(input, [as_json, lines](ReadAhead<Described>::Slot& s) {
     describe(s.tab, s.props, s.rec, s.result.info);
     s.result.text.clear();
     if (as_json)
       write_json(s.result.info, s.result.text);
     else
       write_readable(s.result.info, s.result.text);
+    if (lines) to_json_line(s.result.text);
   });
+  if (opt.jsonl) {
+    // Each record's line is written as soon as it is described; the summary goes to stderr.
+    int read = 0, failed = 0;
+    while (const auto* record = records.next()) {
+      ++read;
+      if (!record->rec.ok) ++failed;
+      write_stdout(record->result.text);
+      std::fflush(stdout);
+      bar.update(read);
+    }
+    if (read == 0 && opt.shard.empty())  // a shard may hold none
+      throw InputError("'" + shown(opt.file) + "' holds no record (the file is empty or holds no structure)");
+    std::fprintf(stderr, "%s: %d %s, %d failed\n", printable(opt.file).c_str(), read, read == 1 ? "record" : "records",
+                 failed);
+    return 0;
+  }
   std::string out;
   int read = 0, failed = 0;
   if (opt.json) {
@@ -364,7 +406,7 @@ int run_info(const InfoOptions& opt) {
     std::fflush(stdout);
     throw;
   }
-  if (read == 0)
+  if (read == 0 && opt.shard.empty())  // a shard may hold none
     throw InputError("'" + shown(opt.file) + "' holds no record (" + format_name(input.format()) +
                      " format; the file is empty or holds no structure)");
   if (opt.json) {
@@ -390,7 +432,11 @@ void setup_info(CLI::App& app, Runner& run) {
   cmd->add_option("FILE", opt->file, "structure file; - reads standard input")->required();
   cmd->add_option("--format", opt->format, "file format; default: from the extension, else from the content")
       ->check(CLI::IsMember(format_names()));
-  cmd->add_flag("--json", opt->json, "print one JSON document");
+  auto* json_flag = cmd->add_flag("--json", opt->json, "print one JSON document");
+  cmd->add_flag("--jsonl", opt->jsonl, "print one JSON object a line, each as soon as its record is described "
+                                      "(the summary goes to stderr)")->excludes(json_flag);
+  cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD file that start in the K-th of N equal "
+                                         "byte ranges (each record then carries its byte offset)");
   cmd->callback([opt, &run] { run = [opt] { return run_info(*opt); }; });
 }
 

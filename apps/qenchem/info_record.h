@@ -21,6 +21,7 @@ inline constexpr const char* kFormulaError =
 
 struct InfoRecord {
   int index = 0;
+  long long offset = -1;  // in a shard: byte position of the record's first line in the file
   bool ok = false;
   std::string error;  // why ok is false
   std::string name;

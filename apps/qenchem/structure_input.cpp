@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,21 @@ const std::vector<std::string>& format_names() {
   return names;
 }
 
-StructureInput::StructureInput(const std::string& file, const std::string& forced) : file_(file) {
+Shard parse_shard(const std::string& text) {
+  const auto slash = text.find('/');
+  const auto number = [&](std::string_view t) {
+    int v = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    return ec == std::errc() && end == t.data() + t.size() && !t.empty() ? v : 0;
+  };
+  Shard s;
+  if (slash != std::string::npos) s = {number(std::string_view(text).substr(0, slash)), number(std::string_view(text).substr(slash + 1))};
+  if (s.k < 1 || s.n < 1 || s.k > s.n)
+    throw UsageError("--shard '" + shown(text) + "': give K/N with 1 <= K <= N, such as 2/8");
+  return s;
+}
+
+StructureInput::StructureInput(const std::string& file, const std::string& forced, Shard shard) : file_(file) {
   std::optional<Format> f;
   if (!forced.empty()) {
     f = from_name(forced);
@@ -124,6 +139,46 @@ StructureInput::StructureInput(const std::string& file, const std::string& force
   if (file != "-" && std::filesystem::is_regular_file(file, ec))
     size_ = static_cast<long long>(std::filesystem::file_size(file, ec));
   if (ec) size_ = 0;
+  if (shard.n > 0) {
+    if (format_ != Format::sdf) throw UsageError("--shard cuts SD files only");
+    if (size_ <= 0 && !std::filesystem::is_regular_file(file, ec))
+      throw UsageError("--shard needs a file it can seek in, not a pipe or standard input");
+    try {
+      shard_file_ = std::make_unique<qen::TFileStream>(file, qen::TFileStream::fmOpenRead);
+      const qen::SdByteRange range = qen::SdShardRange(size_, shard.k, shard.n);
+      splitter_ = std::make_unique<qen::SdRecordSplitter>(*shard_file_, range);
+      shard_end_ = range.last;
+    } catch (const qen::EInOutError& e) {
+      throw InputError(printable(e.what(), 300));
+    }
+  }
+}
+
+// A shard's records are cut from the file by their "$$$$" lines and parsed one by one; in a shard that does not
+// start at the file's start, line numbers count from the record's first line (its offset names it).
+bool StructureInput::next_in_shard(qen::TCTab& tab, qen::TProps& props, Record& rec) {
+  qen::SdRecordText text;
+  for (;;) {
+    if (!splitter_->next(text)) return done_ = true, false;
+    qen::TextFile in;
+    in.ResetText(text.text, splitter_->lines_from_file_start() ? text.line : 1);
+    bool ok = false;
+    std::string broken;
+    tab.Clear();
+    try {
+      ok = tab.ReadFromMDLSDFile(in, props);
+    } catch (const qen::EInOutError& e) {
+      broken = e.what();
+    }
+    if (broken.empty() && !ok && qen::detail::is_no_block_error(tab.ReadError())) continue;  // blank text
+    position_.store(text.offset + static_cast<long long>(text.text.size()), std::memory_order_relaxed);
+    rec.index = ++count_;
+    rec.ok = ok;
+    rec.error = ok ? std::string() : !broken.empty() ? broken : tab.ReadError();
+    rec.rejected = !ok && tab.NAtoms() == 0;
+    rec.offset = text.offset;
+    return true;
+  }
 }
 
 bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
@@ -131,6 +186,7 @@ bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
   tab.Clear();
   for (auto& p : props) p.ID.clear();
   rec = Record{};
+  if (splitter_) return next_in_shard(tab, props, rec);
   bool ok = false;
   std::string broken;
   switch (format_) {

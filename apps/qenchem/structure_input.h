@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cstruct/QEN_cstruct.h"
+#include "cstruct/QEN_sdrecords.h"
 #include "host/QEN_textfile.h"
 
 namespace qenchem {
@@ -24,9 +25,16 @@ const std::vector<std::string>& format_names();
 //! Opens FILE ("-" is standard input) and reads its records one at a time. The format comes from `forced`
 //! (a --format value), else from the extension (.mol, .ctab, .sdf/.sd, .contab, .ctabg), else from the
 //! content. Raises InputError when the file cannot be opened or its format cannot be told.
+//! Shard K of N (--shard K/N) of an SD file: only the records that start in its byte range are read.
+struct Shard {
+  int k = 0, n = 0;  // n == 0: the whole file
+};
+//! Reads "K/N" (1 <= K <= N); raises UsageError otherwise.
+Shard parse_shard(const std::string& text);
+
 class StructureInput {
  public:
-  StructureInput(const std::string& file, const std::string& forced);
+  StructureInput(const std::string& file, const std::string& forced, Shard shard = {});
   Format format() const { return format_; }
 
   //! One record as read.
@@ -35,6 +43,7 @@ class StructureInput {
     bool ok = false;    //!< the reader's result
     std::string error;  //!< why ok is false (the reader's reason, or the input/output error of a broken record)
     bool rejected = false;  //!< nothing of the record reached the table (empty table)
+    long long offset = -1;  //!< in a shard: byte position of the record's first line in the file
   };
   //! Reads the next record into tab (cleared first, so a rejected record leaves an empty table) and props
   //! (data items of an SD record, otherwise emptied). False when no record is left.
@@ -52,6 +61,11 @@ class StructureInput {
   bool done_ = false;
   long long size_ = 0;                      // size of a regular file in bytes, else 0
   std::atomic<long long> position_{0};      // bytes read up to the last record
+  // A shard is read record by record through the splitter, each record parsed from its own text.
+  std::unique_ptr<qen::TFileStream> shard_file_;
+  std::unique_ptr<qen::SdRecordSplitter> splitter_;
+  long long shard_end_ = 0;
+  bool next_in_shard(qen::TCTab& tab, qen::TProps& props, Record& rec);
 };
 
 //! A progress bar on stderr, drawn only when stderr is a terminal and at most five times a second.
