@@ -98,8 +98,9 @@ def shards(paths: Union[str, os.PathLike, Iterable[Union[str, os.PathLike]]], sh
 
 
 def run_shard(shard: Shard, func: RecordFunction = describe, jsonl_dir: Optional[str] = None) -> Any:
-    """The rows of one shard (a list), or, with jsonl_dir, the path of the JSON lines file written for it. Each
-    row gets the keys "file" and "offset" (the record's byte position, which names it in its file)."""
+    """The rows of one shard as a pandas DataFrame (built where the shard is read: one columnar object travels
+    back instead of a dict per record), or, with jsonl_dir, the path of the JSON lines file written for it.
+    Each row gets the keys "file" and "offset" (the record's byte position, which names it in its file)."""
     path, k, n = shard
     rows: List[Row] = []
     for mol in qen.read_sdf(path, shard=(k, n)):
@@ -111,7 +112,8 @@ def run_shard(shard: Shard, func: RecordFunction = describe, jsonl_dir: Optional
         row["offset"] = mol.offset
         rows.append(row)
     if jsonl_dir is None:
-        return rows
+        import pandas
+        return pandas.DataFrame(rows)
     out = os.path.join(jsonl_dir, "%s.%05d-of-%05d.jsonl" % (os.path.basename(path), k, n))
     with open(out, "w", encoding="utf-8") as f:
         for row in rows:
@@ -156,5 +158,4 @@ def map_sdf(paths: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]], f
             o.close()
     if jsonl_dir is not None:
         return results
-    rows = [row for part in results for row in part]
-    return pandas.DataFrame(rows)
+    return pandas.concat(results, ignore_index=True) if results else pandas.DataFrame()

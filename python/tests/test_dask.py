@@ -19,7 +19,7 @@ def client():
 
 
 def single_process(paths, func=qen.dask.describe):
-    return [row for p in paths for row in qen.dask.run_shard((str(p), 1, 1), func)]
+    return [row for p in paths for row in qen.dask.run_shard((str(p), 1, 1), func).to_dict("records")]
 
 
 def comparable(rows):
