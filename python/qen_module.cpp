@@ -24,6 +24,7 @@
 #include "cform/QEN_cform.h"
 #include "cstruct/QEN_cstruct.h"
 #include "cstruct/QEN_sdrecords.h"
+#if QEN_PYTHON_DRAWING
 #include "chemgrph/QEN_ChemGrph.h"
 #include "host/qt/QEN_qtcanvas.h"
 #include "host/qt/QEN_qthost.h"
@@ -31,6 +32,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#endif
 #include "host/QEN_textfile.h"
 
 namespace py = pybind11;
@@ -477,6 +479,7 @@ bool search(const Molecule& mol, const Molecule& pattern, bool bonds, bool aroma
                   : mol.tab->SearchSubStruc(*pattern.tab, matched, bonds);
 }
 
+#if QEN_PYTHON_DRAWING
 // ---- drawing through the structure display control ----
 
 qen::TCGDispMode display_mode(const std::string& mode) {
@@ -545,6 +548,8 @@ py::str to_svg(const Molecule& mol, int width, int height, const std::string& mo
   }
   return text(std::string(svg.constData(), static_cast<std::size_t>(svg.size())));
 }
+
+#endif
 
 // ---- pickling: the whole table and what was read with it, so molecules travel to other processes ----
 
@@ -1040,6 +1045,7 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def("describe", &Molecule::describe,
            "Everything `qenchem info` says of the record, as a dict under the same keys.")
       .def(py::pickle(&pickle_state, &unpickle_state))
+#if QEN_PYTHON_DRAWING
       .def("to_png", &to_png, py::arg("width") = 300, py::arg("height") = 200, py::arg("mode") = "hetero",
            py::arg("max_bond") = 0, py::arg("y_down") = false,
            "The structure drawn by the display control (frame and background included) as PNG bytes. mode: "
@@ -1053,6 +1059,7 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
            "The picture a notebook shows.")
       .def("_repr_svg_", [](const Molecule& mol) { return to_svg(mol, 300, 200, "hetero", 0, false); },
            "The picture a notebook shows, as SVG.")
+#endif
       .def("__repr__", [](const Molecule& mol) {
         std::string s = "<qen.Molecule";
         if (mol.index) s += " #" + std::to_string(mol.index);

@@ -7,6 +7,8 @@ import pytest
 import qen
 from conftest import EXAMPLES
 
+pytestmark = pytest.mark.skipif(not hasattr(qen.Molecule, "to_png"), reason="built without the Qt backend")
+
 
 def png_size(data):
     assert data[:8] == b"\x89PNG\r\n\x1a\n"
