@@ -1,5 +1,10 @@
 // qenchem convert: writes one structure of a file as a molfile, CTab, CONTAB block or MolConnX file.
+#include <charconv>
+#include <filesystem>
 #include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "apps/qenchem/commands.h"
 #include "apps/qenchem/structure_input.h"
@@ -15,6 +20,8 @@ struct ConvertOptions {
   std::string to;
   int record = 1;
   bool strict = false;
+  bool all = false;
+  std::string shard;  // "K/N" with --all, or empty for the whole file
 };
 
 // The output format from --to, else from OUT's extension.
@@ -28,7 +35,133 @@ std::string output_format(const ConvertOptions& opt) {
   return {};
 }
 
+// A data value as the shortest decimal that reads back as the same number, never in exponent form.
+std::string data_value(double v) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
+  return res.ec == std::errc() ? std::string(buf, res.ptr) : format_double(v);
+}
+
+// Writes one structure in the chosen format; an output error names OUT, with the system's reason.
+void write_structure(const qen::TCTab& tab, const std::string& to, int index, qen::TextFile& out) {
+  if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
+  else if (to == "ctab") tab.WriteToMDLCTabFile(out);
+  else if (to == "contab") tab.WriteToClearTextFile(out);
+  else tab.WriteToMolConnXFile(index, out);
+}
+
+[[noreturn]] void write_failed(const std::string& target, const qen::EInOutError& e) {
+  const std::string why = e.what(), sep = ": ";
+  const auto cut = why.rfind(sep);  // the system's reason ("No space left on device") after the temporary name
+  throw InputError("cannot write '" + shown(target) + "'" + (cut == std::string::npos ? "" : why.substr(cut)));
+}
+
+// An SD record: the molfile, its CAS number and data items, and the "$$$$" line.
+void write_sd_record(const qen::TCTab& tab, const qen::TProps& props, qen::TextFile& out) {
+  tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
+  if (tab.BinCASNr() != 0) {
+    out.WriteLn("> <CAS_RN>");
+    out.WriteLn(tab.GetCASNr());
+    out.WriteLn();
+  }
+  for (const auto& p : props) {
+    if (p.ID.empty()) continue;
+    out.WriteLn("> <" + p.ID + ">");
+    out.WriteLn(data_value(p.Par));
+    out.WriteLn();
+  }
+  out.WriteLn("$$$$");
+}
+
+// --all: every record that reads, into one SD file or one file per record in a folder. A rejected record is
+// reported and skipped (exit 1 after the others are written); with --strict a record read with errors stops
+// the run before anything is written.
+int run_convert_all(const ConvertOptions& opt) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool folder = fs::is_directory(opt.out, ec) || (!opt.out.empty() && opt.out.back() == '/');
+  std::string to = opt.to;
+  if (!folder) {
+    const std::string ext = fs::path(opt.out).extension().string();
+    if (ext != ".sdf" && ext != ".sd" && opt.out != "-") {
+      std::cerr << "qenchem: convert --all writes an SD file (.sdf) or a folder, not '" << shown(opt.out) << "'\n";
+      return 2;
+    }
+  } else if (to.empty()) {
+    to = "mol";
+  }
+  const Shard shard = opt.shard.empty() ? Shard{} : parse_shard(opt.shard);
+  std::optional<OutputFile> sd_file;
+  qen::TextFile sd_out;
+  if (!folder) {
+    sd_file.emplace(opt.out, std::vector<std::string>{opt.file}, "the output file");  // refuses OUT that names FILE
+  } else {
+    fs::create_directories(opt.out, ec);
+    if (ec) throw InputError("cannot make the folder '" + shown(opt.out) + "': " + ec.message());
+  }
+  StructureInput input(opt.file, opt.format, shard);
+  if (sd_file) {
+    try {
+      sd_out.Rewrite(sd_file->path());
+    } catch (const qen::EInOutError& e) {
+      write_failed(opt.out, e);
+    }
+  }
+  std::vector<std::unique_ptr<OutputFile>> files;  // a folder's files, moved into place once all are written
+  qen::TCTab tab(nullptr);
+  qen::TProps props;
+  StructureInput::Record rec;
+  int skipped = 0;
+  while (input.next(tab, props, rec)) {
+    const std::string where = "record " + std::to_string(rec.index) +
+                              (rec.offset >= 0 ? " (offset " + std::to_string(rec.offset) + ")" : std::string()) +
+                              " of '" + shown(opt.file) + "'";
+    if (rec.rejected) {
+      std::cerr << "qenchem: " << where << ": " << printable(rec.error, 300) << "; skipped\n";
+      ++skipped;
+      continue;
+    }
+    if (!rec.ok && opt.strict) throw InputError(where + ": " + rec.error + " (--strict: nothing written)");
+    if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << printable(rec.error, 300) << "; written as read\n";
+    if (sd_file) {
+      try {
+        write_sd_record(tab, props, sd_out);
+      } catch (const qen::EInOutError& e) {
+        write_failed(opt.out, e);
+      }
+      continue;
+    }
+    std::string name = std::to_string(rec.index);
+    name = std::string(name.size() < 6 ? 6 - name.size() : 0, '0') + name + "." + (to == "molconnx" ? "mcx" : to);
+    const std::string target = (fs::path(opt.out) / name).string();
+    files.push_back(std::make_unique<OutputFile>(target, std::vector<std::string>{opt.file}, "the output file"));
+    try {
+      qen::TextFile out;
+      out.Rewrite(files.back()->path());
+      write_structure(tab, to, rec.index, out);
+      out.Close();
+    } catch (const qen::EInOutError& e) {
+      write_failed(target, e);
+    }
+  }
+  if (sd_file) {
+    try {
+      sd_out.Close();
+    } catch (const qen::EInOutError& e) {
+      write_failed(opt.out, e);
+    }
+    sd_file->commit();
+  }
+  for (auto& f : files) f->commit();
+  return skipped > 0 ? 1 : 0;
+}
+
 int run_convert(const ConvertOptions& opt) {
+  if (opt.all) return run_convert_all(opt);
+  if (!opt.shard.empty()) {
+    std::cerr << "qenchem: --shard goes with --all (see --help)\n";
+    return 2;
+  }
   const std::string to = output_format(opt);
   if (to.empty()) {
     std::cerr << "qenchem: cannot tell the output format of '" << opt.out
@@ -59,15 +192,10 @@ int run_convert(const ConvertOptions& opt) {
   try {
     qen::TextFile out;
     out.Rewrite(file.path());
-    if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
-    else if (to == "ctab") tab.WriteToMDLCTabFile(out);
-    else if (to == "contab") tab.WriteToClearTextFile(out);
-    else tab.WriteToMolConnXFile(opt.record, out);
+    write_structure(tab, to, opt.record, out);
     out.Close();
   } catch (const qen::EInOutError& e) {
-    const std::string why = e.what(), sep = ": ";
-    const auto cut = why.rfind(sep);  // the system's reason ("No space left on device") after the temporary name
-    throw InputError("cannot write '" + shown(opt.out) + "'" + (cut == std::string::npos ? "" : why.substr(cut)));
+    write_failed(opt.out, e);
   }
   file.commit();
   if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << printable(rec.error, 300) << "; written as read\n";
@@ -85,7 +213,14 @@ void setup_convert(CLI::App& app, Runner& run) {
       ->check(CLI::IsMember(format_names()));
   cmd->add_option("--to", opt->to, "output format; default: from the extension of the output (.mol, .ctab, .contab, .mcx)")
       ->check(CLI::IsMember({"mol", "ctab", "contab", "molconnx"}));
-  cmd->add_option("--record", opt->record, "which record to write (1 = the first)")->check(integer_in(1, 2147483647));
+  auto* record = cmd->add_option("--record", opt->record, "which record to write (1 = the first)")
+                     ->check(integer_in(1, 2147483647));
+  auto* all = cmd->add_flag("--all", opt->all,
+                             "write every record that reads: OUT.sdf gets them as one SD file (data items\n"
+                             "included), a folder gets one file per record, 000001.mol, ... by record index");
+  record->excludes(all);
+  cmd->add_option("--shard", opt->shard, "K/N with --all: only the records of an SD file that start in the K-th of N "
+                                         "equal byte ranges (give each shard its own OUT)");
   cmd->add_flag("--strict", opt->strict, "refuse a record the reader reports false for (exit 1, nothing written)");
   cmd->callback([opt, &run] { run = [opt] { return run_convert(*opt); }; });
 }

@@ -23,6 +23,8 @@ struct SearchOptions {
   std::string pattern_format;
   std::string format;
   std::string trace;
+  std::string sdf_out;  // matching records copied whole into this SD file
+  std::string shard;    // "K/N", or empty for the whole file
   bool bonds = false;
   bool aromatic = false;
   bool json = false;
@@ -105,10 +107,22 @@ int run_search(const SearchOptions& opt) {
     std::cerr << "qenchem: PATTERN and FILE cannot both be standard input (see --help)\n";
     return 2;
   }
+  if (opt.sdf_out == "-") {
+    std::cerr << "qenchem: --sdf-out - would mix the records with the report; name a file (see --help)\n";
+    return 2;
+  }
   TraceTo trace(opt.trace, {opt.pattern, opt.file});  // refuses a trace that would replace an input
+  std::optional<OutputFile> hits_file;
+  std::ofstream hits;
+  if (!opt.sdf_out.empty()) {
+    hits_file.emplace(opt.sdf_out, std::vector<std::string>{opt.pattern, opt.file}, "the --sdf-out file");
+    hits.open(hits_file->path(), std::ios::out | std::ios::trunc | std::ios::binary);
+    if (!hits) throw InputError("cannot write '" + shown(opt.sdf_out) + "'");
+  }
   qen::TCTab pattern(nullptr);
   read_pattern(opt, pattern);
-  StructureInput input(opt.file, opt.format);  // raises before anything is printed
+  const Shard shard = opt.shard.empty() ? Shard{} : parse_shard(opt.shard);
+  StructureInput input(opt.file, opt.format, shard, !opt.sdf_out.empty());  // raises before anything is printed
   ProgressBar bar(input);
 
   qen::TCTab tab(nullptr);
@@ -140,16 +154,20 @@ int run_search(const SearchOptions& opt) {
     }
     if (tab.NAtoms() > 0 && contains()) {
       ++found;
+      if (hits_file) hits << rec.text;
       const std::string name = tab.StrucName();
+      const bool offset = !opt.shard.empty();
       if (opt.json) {
         out += found == 1 ? "\n" : ",\n";
-        out += "    {\"index\": " + std::to_string(rec.index) + ", \"name\": " + json_string(name) + ", \"atoms\": [";
+        out += "    {\"index\": " + std::to_string(rec.index) +
+               (offset ? ", \"offset\": " + std::to_string(rec.offset) : std::string()) + ", \"name\": " + json_string(name) + ", \"atoms\": [";
         bool first = true;
         for (int i = 1; i <= tab.NAtoms(); ++i)
           if (matched[i] != 0) out += (first ? "" : ", ") + std::to_string(i), first = false;
         out += "]}";
       } else {
-        out += "record " + std::to_string(rec.index) + ": " + (name.empty() ? "(no name)" : printable(name)) + "  atoms";
+        out += "record " + std::to_string(rec.index) +
+               (offset ? " (offset " + std::to_string(rec.offset) + ")" : std::string()) + ": " + (name.empty() ? "(no name)" : printable(name)) + "  atoms";
         for (int i = 1; i <= tab.NAtoms(); ++i)
           if (matched[i] != 0) out += " " + std::to_string(i);
         out += "\n";
@@ -162,6 +180,11 @@ int run_search(const SearchOptions& opt) {
     bar.update(searched);
   }
   trace.finish(opt.trace);
+  if (hits_file) {
+    hits.close();
+    if (!hits) throw InputError("cannot write '" + shown(opt.sdf_out) + "'");
+    hits_file->commit();
+  }
 
   if (opt.json) {
     out += found > 0 ? "\n  ],\n  \"errors\": [" : "],\n  \"errors\": [";
@@ -194,6 +217,10 @@ void setup_search(CLI::App& app, Runner& run) {
                 "perceive aromatic rings in the pattern and every record; an aromatic bond then matches an\n"
                 "aromatic bond whatever its Kekule form, other bonds compare as with --bonds");
   cmd->add_flag("--json", opt->json, "print one JSON document");
+  cmd->add_option("--sdf-out", opt->sdf_out,
+                 "write every matching record whole (data items included) to this SD file, byte for byte as in FILE");
+  cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD file that start in the K-th of N equal "
+                                         "byte ranges (each match then carries its byte offset)");
   cmd->add_option("--trace", opt->trace, "write the search's step trace (four lines per match step) to this file");
   cmd->add_option("--format", opt->format, "format of FILE; default: from the extension, else from the content")
       ->check(CLI::IsMember(format_names()));

@@ -110,7 +110,8 @@ Shard parse_shard(const std::string& text) {
   return s;
 }
 
-StructureInput::StructureInput(const std::string& file, const std::string& forced, Shard shard) : file_(file) {
+StructureInput::StructureInput(const std::string& file, const std::string& forced, Shard shard, bool keep_text)
+    : file_(file) {
   std::optional<Format> f;
   if (!forced.empty()) {
     f = from_name(forced);
@@ -151,6 +152,16 @@ StructureInput::StructureInput(const std::string& file, const std::string& force
     } catch (const qen::EInOutError& e) {
       throw InputError(printable(e.what(), 300));
     }
+  } else if (keep_text) {
+    if (format_ != Format::sdf) throw UsageError("records are copied whole from SD files only");
+    if (!std::filesystem::is_regular_file(file, ec))
+      throw UsageError("copying records whole needs a file that can be read again, not a pipe or standard input");
+    try {
+      shard_file_ = std::make_unique<qen::TFileStream>(file, qen::TFileStream::fmOpenRead);
+      splitter_ = std::make_unique<qen::SdRecordSplitter>(*shard_file_);
+    } catch (const qen::EInOutError& e) {
+      throw InputError(printable(e.what(), 300));
+    }
   }
 }
 
@@ -177,6 +188,7 @@ bool StructureInput::next_in_shard(qen::TCTab& tab, qen::TProps& props, Record& 
     rec.error = ok ? std::string() : !broken.empty() ? broken : tab.ReadError();
     rec.rejected = !ok && tab.NAtoms() == 0;
     rec.offset = text.offset;
+    rec.text = std::move(text.text);
     return true;
   }
 }

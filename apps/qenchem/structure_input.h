@@ -34,7 +34,9 @@ Shard parse_shard(const std::string& text);
 
 class StructureInput {
  public:
-  StructureInput(const std::string& file, const std::string& forced, Shard shard = {});
+  //! With keep_text, an SD file is cut into records by their "$$$$" lines and each Record carries its text
+  //! (every byte as it stands in the file); SD files that can be opened again only (not standard input).
+  StructureInput(const std::string& file, const std::string& forced, Shard shard = {}, bool keep_text = false);
   Format format() const { return format_; }
 
   //! One record as read.
@@ -44,6 +46,7 @@ class StructureInput {
     std::string error;  //!< why ok is false (the reader's reason, or the input/output error of a broken record)
     bool rejected = false;  //!< nothing of the record reached the table (empty table)
     long long offset = -1;  //!< in a shard: byte position of the record's first line in the file
+    std::string text;       //!< with keep_text: the record's bytes as they stand in the file
   };
   //! Reads the next record into tab (cleared first, so a rejected record leaves an empty table) and props
   //! (data items of an SD record, otherwise emptied). False when no record is left.
