@@ -9,6 +9,7 @@
 // Files give y growing upwards, while the control draws a larger y lower; the control's own copy of each
 // record is therefore mirrored before drawing (--y-down draws the table as stored). Records are loaded with
 // painting suppressed, so each one is painted once, when it is complete.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QByteArray>
@@ -119,6 +120,15 @@ Picture picture_of(const std::string& name) {
   if (ext == ".png") return Picture::png;
   if (ext == ".svg") return Picture::svg;
   throw UsageError("cannot tell the picture format of '" + name + "'; name it .png or .svg");
+}
+
+// A picture written over the structure file it is drawn from would destroy the input: the same file, however
+// its name is spelt (device and inode), is refused before anything is read.
+void refuse_input_as_output(const std::string& out, const std::string& input) {
+  struct stat o{}, i{};
+  if (input == "-" || ::stat(out.c_str(), &o) != 0 || ::stat(input.c_str(), &i) != 0) return;
+  if (o.st_dev == i.st_dev && o.st_ino == i.st_ino)
+    throw UsageError("picture '" + shown(out) + "' is the input file '" + shown(input) + "'; name another file");
 }
 
 // Writes a file through a temporary one beside it, renamed into place when complete, so a failure leaves
@@ -461,6 +471,7 @@ int run_draw(const DrawOptions& opt) {
     if (!opt.grid.empty()) {
       const auto [cols, rows] = parse_pair(opt.grid, "grid", 1000);
       const Picture type = picture_of(opt.out);
+      refuse_input_as_output(opt.out, opt.file);
       check_writable(opt.out);
       const qen::qt::HeadlessApp app;
       return draw_grid(opt, type, w, h, cols, rows, first, last);
@@ -473,6 +484,7 @@ int run_draw(const DrawOptions& opt) {
       return draw_many(opt, type, w, h, first, last);
     }
     const Picture type = picture_of(opt.out);
+    refuse_input_as_output(opt.out, opt.file);
     check_writable(opt.out);
     const qen::qt::HeadlessApp app;
     return draw_one(opt, type, w, h);

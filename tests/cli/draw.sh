@@ -128,6 +128,14 @@ done <<EOF
 1 "$odd" -o "$work/o/missing/x.svg"
 1 "$odd" --grid 2x2 -o "$work/o/missing/g.svg"
 EOF
+# A picture named like its own input, however spelt, is refused and the input kept.
+cp "$src/examples/ethanol.mol" "$work/o/in.png"
+ln -s in.png "$work/o/link.svg"
+expect_error 2 draw "$work/o/in.png" --format mol -o "$work/o/in.png"
+expect_error 2 draw "$work/o/in.png" --format mol -o "$work/o/link.svg"
+expect_error 2 draw "$work/o/in.png" --format mol --grid 1x1 -o "$work/o/link.svg"
+cmp -s "$src/examples/ethanol.mol" "$work/o/in.png" || fail "draw over its own input changed the input"
+rm "$work/o/in.png" "$work/o/link.svg"
 touch "$work/o/plain"
 expect_error 2 draw "$odd" --all -o "$work/o/plain"
 rm "$work/o/plain"
