@@ -7,11 +7,11 @@ import pandas as pd
 import qen
 
 examples = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else "examples")
-ring = qen.read_molfile(examples / "benzene.mol")
+benzene = qen.read_molfile(examples / "benzene.mol")
 rows = []
 for mol in qen.read_sdf(examples / "solvents.sdf"):
     rows.append({"name": mol.name, "formula": str(mol.formula), "weight": round(mol.weight, 3),
-                 "rings": mol.ring_sizes, "aromatic ring": mol.has_substructure(ring, aromatic=True),
+                 "rings": mol.ring_sizes, "benzene ring": mol.has_substructure(benzene, aromatic=True),
                  "cas": mol.cas, **mol.props})
 pd.set_option("display.width", 120)
 print(pd.DataFrame(rows).to_string(index=False))
