@@ -56,6 +56,12 @@ enum TParseResult : std::uint8_t {
 //! weighs it, searches formulas by mass, and draws it with subscript counts and superscript mass numbers.
 //! Repainting (after every parse and property change) means: invalidate when Transparent is on, otherwise
 //! paint at once.
+//! Reads the bounds of a formula search: one position a word, an element symbol ("D" for deuterium) with an
+//! optional mass number in front and a count range ("C0-40", "13C0-6", "D0-4"; "N10" means 0-10). LowF and
+//! HighF receive the positions in the order written with their smallest and largest counts. Returns an empty
+//! string, or a one-line reason (the records are then left as they were).
+std::string ReadFormulaBounds(std::string_view Text, TFormulaRec& LowF, TFormulaRec& HighF);
+
 class TMolForm : public TGraphicControl {
  public:
   explicit TMolForm(TComponent* AOwner);  //!< 120 x 28 pixels, formula "H2O", centred, opaque

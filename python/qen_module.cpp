@@ -239,64 +239,13 @@ int compare_formulas(const Formula& a, const Formula& b) {
 
 // ---- formula search by mass ----
 
-struct Bound {
-  int z = 0, mass = 0, low = 0, high = 0;
-};
-
-// "C0-40 H0-80 13C0-6 D0-4 N10" (a single number N means 0-N); a one-line reason when the text cannot be read.
-std::vector<Bound> parse_bounds(const std::string& text) {
-  std::vector<Bound> out;
-  std::istringstream words(text);
-  for (std::string w; words >> w;) {
-    std::size_t i = 0;
-    auto number = [&](long& value) {
-      const std::size_t start = i;
-      value = 0;
-      while (i < w.size() && std::isdigit(static_cast<unsigned char>(w[i])))
-        value = std::min(value * 10 + (w[i++] - '0'), 1000000L);
-      return i > start;
-    };
-    long mass = 0, low = 0, high = 0;
-    const bool has_mass = number(mass);
-    const std::size_t sym_start = i;
-    if (i < w.size() && std::isupper(static_cast<unsigned char>(w[i]))) ++i;
-    while (i < w.size() && std::islower(static_cast<unsigned char>(w[i]))) ++i;
-    const std::string symbol = w.substr(sym_start, i - sym_start);
-    if (symbol.empty()) raise_value("bound \"" + w + "\" has no element symbol");
-    const int z = symbol == "D" ? 1 : qen::AtomicNumber(symbol);
-    if (z == 0) raise_value("bound \"" + w + "\": \"" + symbol + "\" is no element symbol");
-    if (!number(high)) raise_value("bound \"" + w + "\" has no count range (write C0-40, or C40 for 0-40)");
-    if (i < w.size() && w[i] == '-') {
-      ++i;
-      low = high;
-      if (!number(high)) raise_value("bound \"" + w + "\" has no upper count");
-    }
-    if (i != w.size()) raise_value("bound \"" + w + "\" has extra characters");
-    if (high > 255) raise_value("bound \"" + w + "\": counts go up to 255");
-    if (low > high) raise_value("bound \"" + w + "\": the lower count is above the upper one");
-    if (!has_mass) mass = symbol == "D" ? 2 : qen::IntAtWeight(z);
-    if (mass < 1 || mass > 255) raise_value("bound \"" + w + "\": mass number is outside 1..255");
-    out.push_back({z, static_cast<int>(mass), static_cast<int>(low), static_cast<int>(high)});
-  }
-  if (out.empty()) raise_value("no bounds given");
-  if (out.size() > static_cast<std::size_t>(qen::MaxFormulaEntries)) raise_value("at most 20 bounds");
-  return out;
-}
-
 std::vector<Formula> find_formulas(double mass, double tolerance, const std::string& bounds_text, bool exact,
                                    bool plausible, std::optional<std::size_t> limit) {
-  const std::vector<Bound> bounds = parse_bounds(bounds_text);
+  qen::TFormulaRec low, high;
+  if (const std::string reason = qen::ReadFormulaBounds(bounds_text, low, high); !reason.empty())
+    raise_value(reason);
   if (!(tolerance >= 0)) raise_value("the tolerance must be 0 or more");
   if (limit && *limit == 0) return {};
-  qen::TFormulaRec low, high;
-  low.FLeng = high.FLeng = static_cast<int>(bounds.size());
-  for (int k = 1; k <= high.FLeng; ++k) {
-    const Bound& b = bounds[static_cast<std::size_t>(k - 1)];
-    high.AtNum[k] = low.AtNum[k] = static_cast<std::uint8_t>(b.z);
-    high.AtWgt[k] = low.AtWgt[k] = static_cast<std::uint8_t>(b.mass);
-    low.AtCnt[k] = static_cast<std::uint8_t>(b.low);
-    high.AtCnt[k] = static_cast<std::uint8_t>(b.high);
-  }
   std::vector<Formula> found;
   py::gil_scoped_release nogil;
   qen::TMolForm form(nullptr);

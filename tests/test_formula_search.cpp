@@ -286,3 +286,32 @@ TEST(FormulaSearchReference, WideOrganicBounds) {
 }
 
 }  // namespace
+
+// The bounds text of a formula search: positions in the order written, with mass numbers and count ranges.
+TEST(FormulaBounds, PositionsInTheOrderWritten) {
+  qen::TFormulaRec low, high;
+  ASSERT_EQ(qen::ReadFormulaBounds("13C0-6  D0-4 N10 Cl2-3", low, high), "");
+  ASSERT_EQ(high.FLeng, 4);
+  ASSERT_EQ(low.FLeng, 4);
+  const int expected[4][4] = {{6, 13, 0, 6}, {1, 2, 0, 4}, {7, 14, 0, 10}, {17, 35, 2, 3}};  // Z, mass, low, high
+  for (int k = 1; k <= 4; ++k) {
+    EXPECT_EQ(high.AtNum[k], expected[k - 1][0]) << k;
+    EXPECT_EQ(low.AtNum[k], expected[k - 1][0]) << k;
+    EXPECT_EQ(high.AtWgt[k], expected[k - 1][1]) << k;
+    EXPECT_EQ(low.AtWgt[k], expected[k - 1][1]) << k;
+    EXPECT_EQ(low.AtCnt[k], expected[k - 1][2]) << k;
+    EXPECT_EQ(high.AtCnt[k], expected[k - 1][3]) << k;
+  }
+}
+
+TEST(FormulaBounds, TextThatIsNoBoundIsRefusedAndTheRecordsKept) {
+  for (const char* text : {"", "0-4", "Xx0-4", "C", "C0-", "C0-4x", "C0-256", "C5-2", "0C0-4", "300C0-4",
+                           "C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1 C1"}) {
+    qen::TFormulaRec low, high;
+    low.FLeng = 7;
+    high.FLeng = 9;
+    EXPECT_NE(qen::ReadFormulaBounds(text, low, high), "") << '"' << text << '"';
+    EXPECT_EQ(low.FLeng, 7) << text;
+    EXPECT_EQ(high.FLeng, 9) << text;
+  }
+}

@@ -140,52 +140,6 @@ struct FindOptions {
   bool json = false;
 };
 
-// One position of the search: "C0-40", "13C0-6", "H80" (0-80), "D0-4".
-struct BoundSpec {
-  int z = 0, mass = 0, low = 0, high = 0;
-};
-
-// Reads the bounds text into positions; returns a one-line reason when it cannot.
-std::string parse_bounds(const std::string& text, std::vector<BoundSpec>& out) {
-  out.clear();
-  std::istringstream words(text);
-  for (std::string w; words >> w;) {
-    std::size_t i = 0;
-    auto number = [&](long& value) {
-      const std::size_t start = i;
-      value = 0;
-      while (i < w.size() && std::isdigit(static_cast<unsigned char>(w[i])))
-        value = std::min(value * 10 + (w[i++] - '0'), 1000000L);  // long runs stay far above 255
-      return i > start;
-    };
-    long mass = 0, low = 0, high = 0;
-    const bool has_mass = number(mass);
-    const std::size_t sym_start = i;
-    if (i < w.size() && std::isupper(static_cast<unsigned char>(w[i]))) ++i;
-    while (i < w.size() && std::islower(static_cast<unsigned char>(w[i]))) ++i;
-    const std::string symbol = w.substr(sym_start, i - sym_start);
-    if (symbol.empty()) return "bound \"" + w + "\" has no element symbol";
-    const int z = symbol == "D" ? 1 : qen::AtomicNumber(symbol);
-    if (z == 0) return "bound \"" + w + "\": \"" + symbol + "\" is no element symbol";
-    if (!number(high)) return "bound \"" + w + "\" has no count range (write C0-40, or C40 for 0-40)";
-    if (i < w.size() && w[i] == '-') {
-      ++i;
-      low = high;
-      if (!number(high)) return "bound \"" + w + "\" has no upper count";
-    }
-    if (i != w.size()) return "bound \"" + w + "\" has extra characters";
-    if (high > 255) return "bound \"" + w + "\": counts go up to 255";
-    if (low > high) return "bound \"" + w + "\": the lower count is above the upper one";
-    if (!has_mass) mass = symbol == "D" ? 2 : qen::IntAtWeight(z);
-    if (mass < 1 || mass > 255)
-      return "bound \"" + w + "\": mass number " + std::to_string(mass) + " is outside 1..255";
-    out.push_back({z, static_cast<int>(mass), static_cast<int>(low), static_cast<int>(high)});
-  }
-  if (out.empty()) return "no bounds given";
-  if (out.size() > static_cast<std::size_t>(qen::MaxFormulaEntries)) return "at most 20 bounds";
-  return {};
-}
-
 // A match as text: entries with count 0 left out, isotopes (not deuterium) with their mass number.
 std::string match_text(const qen::TMolForm& form) {
   std::string text;
@@ -245,17 +199,8 @@ class SearchTicker {
 };
 
 int run_find_formula(const FindOptions& opt) {
-  std::vector<BoundSpec> bounds;
-  parse_bounds(opt.bounds, bounds);  // checked while parsing the command line
   qen::TFormulaRec low, high;
-  low.FLeng = high.FLeng = static_cast<int>(bounds.size());
-  for (int k = 1; k <= high.FLeng; ++k) {
-    const BoundSpec& b = bounds[static_cast<std::size_t>(k - 1)];
-    high.AtNum[k] = low.AtNum[k] = static_cast<std::uint8_t>(b.z);
-    high.AtWgt[k] = low.AtWgt[k] = static_cast<std::uint8_t>(b.mass);
-    low.AtCnt[k] = static_cast<std::uint8_t>(b.low);
-    high.AtCnt[k] = static_cast<std::uint8_t>(b.high);
-  }
+  qen::ReadFormulaBounds(opt.bounds, low, high);  // checked while parsing the command line
 
   qen::TMolForm form(nullptr);
   form.SetVisible(false);  // a hidden control does not paint each match
@@ -328,8 +273,8 @@ void setup_find_formula(CLI::App& app, Runner& run) {
                   "in front: \"C0-40 H0-80 N0-10 O0-15\", \"13C0-6\", \"D0-4\"; a single number N means 0-N")
       ->required()
       ->check([](const std::string& text) {
-        std::vector<BoundSpec> bounds;
-        return parse_bounds(text, bounds);
+        qen::TFormulaRec low, high;
+        return qen::ReadFormulaBounds(text, low, high);
       });
   cmd->add_option("--mass", opt->mass, "target mass in u (nominal: rounded to the nearest integer)")
       ->required()
