@@ -153,13 +153,18 @@ class SubstructureWalk {
   }
 
  private:
-  bool try_from(int t, int p) {
+  // No atom placed, no path walked.
+  void clear_marks() {
     matched_.fill(0);
     image_.fill(0);
     owner_.fill(0);
     on_path_.fill(0);
     path_len_ = 0;
     trail_len_ = 0;
+  }
+
+  bool try_from(int t, int p) {
+    clear_marks();
     if (!step(0, 0, t, p)) return false;
     if (place_other_pieces()) return true;
     undo(0);  // a try that fails leaves no mark
@@ -270,12 +275,7 @@ class SubstructureWalk {
   // partner may go only onto a partner of that partner's target atom. Every choice that leads to a dead end
   // is taken back and the next one tried, so the answer is exact. The atom test is the walk's.
   bool exhaustive() {
-    matched_.fill(0);
-    image_.fill(0);
-    owner_.fill(0);
-    on_path_.fill(0);
-    path_len_ = 0;
-    trail_len_ = 0;
+    clear_marks();
     order_len_ = 0;
     std::array<std::uint8_t, MaxAtoms + 1> seen{};
     for (int root = 1; root <= pat_.n; ++root) {

@@ -350,8 +350,8 @@ INSTANTIATE_TEST_SUITE_P(Sdf, BadFields, testing::ValuesIn(kBadFields), [](const
 struct BondOrderCase {
   const char* name;
   int atoms;
-  std::vector<std::array<int, 3>> bonds;     // first, second, type as written
-  std::vector<std::array<int, 3>> accepted;  // the bonds that reach the table, as entered; empty: all as written
+  std::vector<std::array<int, 3>> bonds;     // first, second, type on the bond line
+  std::vector<std::array<int, 3>> accepted;  // the bonds that reach the table; empty: all of them
 };
 
 const BondOrderCase kBondOrders[] = {
