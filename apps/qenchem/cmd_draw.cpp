@@ -9,8 +9,6 @@
 // Files give y growing upwards, while the control draws a larger y lower; the control's own copy of each
 // record is therefore mirrored before drawing (--y-down draws the table as stored). Records are loaded with
 // painting suppressed, so each one is painted once, when it is complete.
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -52,12 +50,6 @@ struct DrawOptions {
   bool all = false;
   bool straighten = false;
   bool y_down = false;
-};
-
-// A request that cannot be carried out as asked: main's usage code (2).
-class UsageError : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
 };
 
 enum class Picture { png, svg };
@@ -122,46 +114,13 @@ Picture picture_of(const std::string& name) {
   throw UsageError("cannot tell the picture format of '" + name + "'; name it .png or .svg");
 }
 
-// A picture written over the structure file it is drawn from would destroy the input: the same file, however
-// its name is spelt (device and inode), is refused before anything is read.
-void refuse_input_as_output(const std::string& out, const std::string& input) {
-  struct stat o{}, i{};
-  if (input == "-" || ::stat(out.c_str(), &o) != 0 || ::stat(input.c_str(), &i) != 0) return;
-  if (o.st_dev == i.st_dev && o.st_ino == i.st_ino)
-    throw UsageError("picture '" + shown(out) + "' is the input file '" + shown(input) + "'; name another file");
+// Writes bytes (an SVG document) to the file f writes to.
+void write_bytes(const OutputFile& f, const QByteArray& bytes, const std::string& shown_as) {
+  std::ofstream out(f.path(), std::ios::binary);
+  out.write(bytes.constData(), bytes.size());
+  out.close();
+  if (!out) throw InputError("cannot write '" + shown(shown_as) + "'");
 }
-
-// Writes a file through a temporary one beside it, renamed into place when complete, so a failure leaves
-// neither a partial picture nor an old one half overwritten.
-class AtomicFile {
- public:
-  explicit AtomicFile(const fs::path& target) : target_(target) {
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    // The temporary keeps the extension: the image writer chooses the format by it.
-    temp_ = dir / ("." + target.stem().string() + ".tmp-" + std::to_string(getpid()) + target.extension().string());
-  }
-  ~AtomicFile() {
-    std::error_code ec;
-    if (!committed_) fs::remove(temp_, ec);
-  }
-  const fs::path& temp() const { return temp_; }
-  void write(const QByteArray& bytes) {
-    std::ofstream f(temp_, std::ios::binary);
-    f.write(bytes.constData(), bytes.size());
-    f.close();
-    if (!f) throw InputError("cannot write '" + target_.string() + "'");
-  }
-  void commit() {
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    if (ec) throw InputError("cannot write '" + target_.string() + "': " + ec.message());
-    committed_ = true;
-  }
-
- private:
-  fs::path target_, temp_;
-  bool committed_ = false;
-};
 
 // The picture with a colour table when it has at most 256 colours (a drawing without antialiasing has a
 // handful), otherwise the picture itself. A PNG of one byte per pixel takes a third of the compression
@@ -196,10 +155,10 @@ QImage with_palette(const QImage& image) {
 // Writes a picture as PNG, with a colour table where it fits and zlib's fastest level: these line drawings
 // pack nearly as small as with the default level, in a fraction of the time, and in a batch the encoding is
 // most of the work.
-void save_png_file(const QImage& image, const fs::path& file, const fs::path& shown_as) {
-  QImageWriter writer(QString::fromStdString(file.string()), "png");
+void save_png_file(const QImage& image, const OutputFile& f, const std::string& shown_as) {
+  QImageWriter writer(QString::fromStdString(f.path()), "png");
   writer.setQuality(80);  // Qt's PNG writer maps quality 80 to zlib level 1
-  if (!writer.write(with_palette(image))) throw InputError("cannot write '" + shown_as.string() + "'");
+  if (!writer.write(with_palette(image))) throw InputError("cannot write '" + shown(shown_as) + "'");
 }
 
 // The control every record is drawn with, and how it is drawn.
@@ -237,28 +196,29 @@ class Drawer {
   }
 
   // The control's own painting of the loaded record, saved as a PNG.
-  void save_png(const fs::path& out) {
+  void save_png(OutputFile& f, const std::string& out) {
     ctl_.SetSuppressPaint(false);  // paints once
-    AtomicFile f(out);
-    save_png_file(qen::qt::ToQImage(ctl_.Surface()), f.temp(), out);
+    save_png_file(qen::qt::ToQImage(ctl_.Surface()), f, out);
     f.commit();
   }
 
   // The loaded record drawn into the box of an SVG canvas over the control's background.
-  void save_svg(const fs::path& out) {
+  void save_svg(OutputFile& f, const std::string& out) {
     QByteArray bytes;
     {
       qen::qt::SvgCanvas svg(width_, height_, &bytes, ctl_.Structure->StrucName());
       fill(svg, qen::Rect(0, 0, width_, height_));
       ctl_.ShowMoleculeInABox(&svg, mode_, kMargin, kMargin, width_ - kMargin, height_ - kMargin, opt_.max_bond);
-      if (!svg.Finish()) throw InputError("cannot write '" + out.string() + "'");
+      if (!svg.Finish()) throw InputError("cannot write '" + shown(out) + "'");
     }
-    AtomicFile f(out);
-    f.write(bytes);
+    write_bytes(f, bytes, out);
     f.commit();
   }
 
-  void save(const fs::path& out, Picture type) { type == Picture::png ? save_png(out) : save_svg(out); }
+  //! Writes the loaded record through f (named out in messages) and moves it into place.
+  void save(OutputFile& f, const std::string& out, Picture type) {
+    type == Picture::png ? save_png(f, out) : save_svg(f, out);
+  }
 
   void fill(qen::TCanvas& c, const qen::TRect& r) {
     c.Brush()->SetStyle(qen::bsSolid);
@@ -299,33 +259,29 @@ bool take(Drawer& d, const qen::TCTab& tab, const StructureInput::Record& rec, S
 }
 
 // Refuses, before any record is read, an output file whose folder is missing or cannot be written to.
-void check_writable(const std::string& out) {
-  const fs::path p(out);
-  const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
-  if (!fs::is_directory(dir)) throw InputError("cannot write '" + out + "': no folder '" + dir.string() + "'");
-  if (access(dir.c_str(), W_OK) != 0) throw InputError("cannot write '" + out + "': the folder is not writable");
-}
-
 std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
-int draw_one(const DrawOptions& opt, Picture type, int w, int h) {
+int draw_one(const DrawOptions& opt, OutputFile& out, Picture type, int w, int h) {
   StructureInput input(opt.file, opt.format);
   qen::TCTab tab(nullptr);
   qen::TProps props;
   StructureInput::Record rec;
   bool found = false;
-  while (input.next(tab, props, rec))
+  int seen = 0;  // rec is reset when the input ends, so the count is kept here
+  while (input.next(tab, props, rec)) {
+    seen = rec.index;
     if (rec.index == opt.record) {
       found = true;
       break;
     }
+  }
   if (!found)
-    throw InputError("'" + opt.file + "' has " + count_text(rec.index) + ", not " + std::to_string(opt.record));
+    throw InputError("'" + shown(opt.file) + "' has " + count_text(seen) + ", not " + std::to_string(opt.record));
   const std::string where = "record " + std::to_string(opt.record) + " of '" + opt.file + "'";
   if (rec.rejected) throw InputError(where + ": " + rec.error);
   Drawer d(opt, w, h);
   if (const std::string why = d.load(tab); !why.empty()) throw InputError(where + ": " + why);
-  d.save(opt.out, type);
+  d.save(out, opt.out, type);
   if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << rec.error << "; drawn as read\n";
   return 0;
 }
@@ -359,7 +315,9 @@ int draw_many(const DrawOptions& opt, Picture type, int w, int h, int first, int
     }
     char name[32];
     std::snprintf(name, sizeof name, "%06d%s", rec.index, ext);
-    d.save(folder / name, type);
+    const std::string path = (folder / name).string();
+    OutputFile out(path, {opt.file}, "picture");
+    d.save(out, path, type);
     if (last != 0 && rec.index >= last) break;
   }
   if (seen < first)
@@ -384,7 +342,8 @@ std::string fit_text(const qen::TCanvas& c, std::string s, int width) {
 
 // --grid: one page of C x R cells, each a structure in the control's box over its background with the name
 // beneath, cells outlined in grey.
-int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int rows, int first, int last) {
+int draw_grid(const DrawOptions& opt, OutputFile& out, Picture type, int w, int h, int cols, int rows, int first,
+              int last) {
   qen::TFont name_font;
   name_font.SetName("DejaVu Sans");
   name_font.SetSize(9);
@@ -445,15 +404,12 @@ int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int 
   if (seen < first)
     throw InputError("'" + opt.file + "' has " + count_text(seen) + ", none from record " + std::to_string(first) + " on");
   if (type == Picture::svg) {
-    if (!svg->Finish()) throw InputError("cannot write '" + opt.out + "'");
-    AtomicFile f(opt.out);
-    f.write(bytes);
-    f.commit();
+    if (!svg->Finish()) throw InputError("cannot write '" + shown(opt.out) + "'");
+    write_bytes(out, bytes, opt.out);
   } else {
-    AtomicFile f(opt.out);
-    save_png_file(qen::qt::ToQImage(*bitmap), f.temp(), opt.out);
-    f.commit();
+    save_png_file(qen::qt::ToQImage(*bitmap), out, opt.out);
   }
+  out.commit();
   if (last != 0 && seen < last) {
     std::cerr << "qenchem: '" << opt.file << "' has " << count_text(seen) << ", not " << last << "\n";
     return 1;
@@ -462,36 +418,29 @@ int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int 
 }
 
 int run_draw(const DrawOptions& opt) {
-  try {
-    const auto [w, h] = parse_pair(opt.size, "size", kMaxSide);
-    check_picture_size(w, h, "a picture");
-    const bool batch = opt.all || !opt.records.empty();
-    const auto [first, last] = opt.records.empty() ? std::pair{1, 0} : parse_range(opt.records);
-    if (!opt.to.empty() && !batch) throw UsageError("--to chooses the picture format of --all and --records; name OUT .png or .svg instead");
-    if (!opt.grid.empty()) {
-      const auto [cols, rows] = parse_pair(opt.grid, "grid", 1000);
-      const Picture type = picture_of(opt.out);
-      refuse_input_as_output(opt.out, opt.file);
-      check_writable(opt.out);
-      const qen::qt::HeadlessApp app;
-      return draw_grid(opt, type, w, h, cols, rows, first, last);
-    }
-    if (batch) {
-      if (fs::exists(opt.out) && !fs::is_directory(opt.out))
-        throw UsageError("'" + opt.out + "' is not a folder; --all and --records write one file per record into a folder");
-      const Picture type = opt.to == "svg" ? Picture::svg : Picture::png;
-      const qen::qt::HeadlessApp app;
-      return draw_many(opt, type, w, h, first, last);
-    }
+  const auto [w, h] = parse_pair(opt.size, "size", kMaxSide);
+  check_picture_size(w, h, "a picture");
+  const bool batch = opt.all || !opt.records.empty();
+  const auto [first, last] = opt.records.empty() ? std::pair{1, 0} : parse_range(opt.records);
+  if (!opt.to.empty() && !batch) throw UsageError("--to chooses the picture format of --all and --records; name OUT .png or .svg instead");
+  if (!opt.grid.empty()) {
+    const auto [cols, rows] = parse_pair(opt.grid, "grid", 1000);
     const Picture type = picture_of(opt.out);
-    refuse_input_as_output(opt.out, opt.file);
-    check_writable(opt.out);
+    OutputFile out(opt.out, {opt.file}, "picture");  // refuses the input file before anything is read
     const qen::qt::HeadlessApp app;
-    return draw_one(opt, type, w, h);
-  } catch (const UsageError& e) {
-    std::cerr << "qenchem: " << e.what() << '\n';
-    return 2;
+    return draw_grid(opt, out, type, w, h, cols, rows, first, last);
   }
+  if (batch) {
+    if (fs::exists(opt.out) && !fs::is_directory(opt.out))
+      throw UsageError("'" + shown(opt.out) + "' is not a folder; --all and --records write one file per record into a folder");
+    const Picture type = opt.to == "svg" ? Picture::svg : Picture::png;
+    const qen::qt::HeadlessApp app;
+    return draw_many(opt, type, w, h, first, last);
+  }
+  const Picture type = picture_of(opt.out);
+  OutputFile out(opt.out, {opt.file}, "picture");  // refuses the input file before anything is read
+  const qen::qt::HeadlessApp app;
+  return draw_one(opt, out, type, w, h);
 }
 
 }  // namespace

@@ -103,6 +103,9 @@ run draw "$work/ion.mol" -o "$work/ion.png" --straighten
 run draw "$odd" --record 5 -o "$work/query.png"
 [ "$rc" -eq 0 ] && grep -q "drawn as read" "$work/err" || fail "$last: exit $rc, stderr $(cat "$work/err")"
 expect_error 1 draw "$odd" --record 3 -o "$work/o/x.png"
+# Past the end: the message counts the records the file has.
+expect_error 1 draw "$src/examples/solvents.sdf" --record 99 -o "$work/x.png"
+grep -q "has 6 records, not 99" "$work/err" || fail "$last: $(cat "$work/err")"
 
 # ---- bad requests: one line, exit 1 or 2, nothing left behind ----
 mkdir -p "$work/o"
