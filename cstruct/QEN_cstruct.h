@@ -148,6 +148,10 @@ class TCTab : public TComponent {
   std::uint8_t CheckConnect(std::int32_t At1, std::int32_t At2) const;
   bool ContainsUnconnectedAtom() const;
   std::int32_t AtomCount(std::uint8_t AtNum) const;
+  //! Number of bonds, each counted once: a slot of atom i naming an atom p with i < p <= N counts when p's
+  //! list answers CheckConnect(p, i) with a bond type. A bond listed at one end only, or to an atom above N,
+  //! does not count.
+  std::int32_t NumBonds() const;
   bool CheckCASNr(std::int32_t Number) const;
 
   // ---- properties (core.cpp) ----

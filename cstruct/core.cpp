@@ -320,6 +320,32 @@ std::int32_t TCTab::AtomCount(std::uint8_t AtNum) const {
   return n;
 }
 
+std::int32_t TCTab::NumBonds() const {
+  // CheckConnect's answers, gathered first as one bit set per atom: among the occupied first slots of p, the
+  // last one naming q decides, and a type 0 there means no bond.
+  std::array<std::uint64_t, MaxAtoms + 1> answers{};
+  for (int p = 1; p <= FNumValidAtoms; ++p) {
+    const CTElem& e = FAtomEntries[p];
+    const std::int32_t listed = GetNBonds(p);
+    for (int j = 1; j <= listed; ++j) {
+      const int q = e.ConnTo[j];
+      if (q == 0 || q > MaxAtoms) continue;  // names no atom that could ask
+      const std::uint64_t bit = std::uint64_t{1} << q;
+      if (e.TypConn[j] != 0)
+        answers[static_cast<std::size_t>(p)] |= bit;
+      else
+        answers[static_cast<std::size_t>(p)] &= ~bit;
+    }
+  }
+  std::int32_t bonds = 0;
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    for (int j = 1; j <= MaxConn; ++j) {
+      const int p = FAtomEntries[i].ConnTo[j];
+      if (p > i && p <= FNumValidAtoms && (answers[static_cast<std::size_t>(p)] >> i & 1u) != 0) ++bonds;
+    }
+  return bonds;
+}
+
 bool TCTab::CheckCASNr(std::int32_t Number) const { return qen::CheckCASNr(Number); }
 
 void TCTab::SetNAtoms(std::int32_t Value) {

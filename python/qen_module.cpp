@@ -394,7 +394,7 @@ struct Molecule {
     d["name"] = text(tab->StrucName());
     d["cas"] = tab->BinCASNr() != 0 ? py::object(py::str(tab->GetCASNr())) : py::object(py::none());
     d["atoms"] = tab->NAtoms();
-    d["bonds"] = bonds().size();
+    d["bonds"] = tab->NumBonds();
     d["charge"] = charge();
     const auto f = formula_or_none();
     const int h = hydrogens(f);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -249,6 +250,76 @@ TEST(TCTabCore, QueriesOverAtoms) {
   EXPECT_FALSE(t.ContainsUnconnectedAtom());
   EXPECT_EQ(t.CheckConnect(1, 5), 0);
   EXPECT_EQ(t.AtomCount(6), 5);
+}
+
+struct NumBondsCase {
+  const char* name;
+  std::function<void(TCTab&)> build;
+  int bonds;
+};
+
+const NumBondsCase kNumBondsCases[] = {
+    {"EmptyTable", [](TCTab&) {}, 0},
+    {"AtomsWithoutBonds", [](TCTab& t) { build(t, 3, 6, {}); }, 0},
+    {"SixRing", [](TCTab& t) { build(t, 6, 6, {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 5, 2}, {5, 6, 1}, {6, 1, 2}}); }, 6},
+    {"TwoPiecesAndALoneAtom", [](TCTab& t) { build(t, 6, 6, {{1, 2, 1}, {2, 3, 3}, {5, 6, 4}}); }, 3},
+    {"ListedAtOneEndOnly",
+     [](TCTab& t) {
+       build(t, 3, 6, {{1, 2, 1}});
+       t.EnterConn(2, 3, 1);  // 3 does not list 2
+       t.EnterConn(1, 3, 1);
+       t.EnterConn(3, 2, 0);  // 3 lists 2, but without a bond type
+     },
+     1},
+    {"PartnerAboveN",
+     [](TCTab& t) {
+       build(t, 4, 6, {{1, 2, 1}, {3, 4, 1}, {1, 4, 2}});
+       t.SetNAtoms(3);  // atom 4 and its bonds are no longer part of the table
+     },
+     1},
+    {"AnsweringListSeenUpToItsBondCount",
+     [](TCTab& t) {
+       build(t, 3, 6, {{1, 3, 1}, {2, 3, 1}});
+       t.SetConnTo(3, 1, 0);  // 3's list becomes [0, 2]: CheckConnect(3, 2) looks at slot 1 only
+     },
+     0},
+};
+
+class NumBonds : public testing::TestWithParam<NumBondsCase> {};
+
+TEST_P(NumBonds, CountsBondsListedAtBothEnds) {
+  TCTab t(nullptr);
+  GetParam().build(t);
+  EXPECT_EQ(t.NumBonds(), GetParam().bonds);
+}
+
+INSTANTIATE_TEST_SUITE_P(TCTabCore, NumBonds, testing::ValuesIn(kNumBondsCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Slots filled at random (repeated partners, type 0, gaps, one-sided bonds, partners above N): the count is
+// the one CheckConnect gives slot by slot.
+TEST(TCTabCore, NumBondsAgreesWithCheckConnectOnScrambledLists) {
+  std::mt19937 rng(12345);
+  for (int round = 0; round < 300; ++round) {
+    TCTab t(nullptr);
+    const int n = 1 + static_cast<int>(rng() % 63);
+    build(t, n, 6, {});
+    const int filled = static_cast<int>(rng() % 200);
+    for (int k = 0; k < filled; ++k) {
+      const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+      const int j = 1 + static_cast<int>(rng() % MaxConn);
+      t.SetConnTo(a, j, static_cast<std::uint8_t>(rng() % (n + 3) % 64));
+      t.SetTypConn(a, j, static_cast<std::uint8_t>(rng() % 5));
+    }
+    if (round % 3 == 0) t.SetNAtoms(n / 2);
+    int expected = 0;
+    for (int i = 1; i <= t.NAtoms(); ++i)
+      for (int j = 1; j <= MaxConn; ++j) {
+        const int p = t.GetConnTo(i, j);
+        if (p > i && p <= t.NAtoms() && t.CheckConnect(p, i) != 0) ++expected;
+      }
+    ASSERT_EQ(t.NumBonds(), expected) << "round " << round;
+  }
 }
 
 TEST(TCTabCore, SettersNotifyOnlyWhenTheyStore) {

@@ -4,7 +4,6 @@
 // does not grow with the file. With --json the document is written as it grows (records one by one inside the
 // "records" array): one JSON document, never held whole in memory, for SD files of any number of records.
 #include <algorithm>
-#include <array>
 #include <charconv>
 #include <cstdio>
 #include <string_view>
@@ -26,33 +25,6 @@ struct InfoOptions {
   std::string shard;  // "K/N", or empty for the whole file
 };
 
-// Bonds listed at both of their atoms, each counted once: slots of atom i naming a later atom p whose own list
-// answers CheckConnect(p, i) with a bond type. The answers are gathered first as one bit set per atom, in
-// CheckConnect's terms (the occupied first slots, the last slot naming an atom deciding).
-int count_bonds(const qen::TCTab& tab) {
-  const int n = tab.NAtoms();
-  std::array<std::uint64_t, qen::MaxAtoms + 1> answers{};
-  for (int p = 1; p <= n; ++p) {
-    const int listed = tab.GetNBonds(p);
-    for (int j = 1; j <= listed; ++j) {
-      const int q = tab.GetConnTo(p, j);
-      if (q == 0 || q > qen::MaxAtoms) continue;  // names no atom that could ask
-      const std::uint64_t bit = std::uint64_t{1} << q;
-      if (tab.GetTypConn(p, j) != 0)
-        answers[static_cast<std::size_t>(p)] |= bit;
-      else
-        answers[static_cast<std::size_t>(p)] &= ~bit;
-    }
-  }
-  int bonds = 0;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= qen::MaxConn; ++j) {
-      const int p = tab.GetConnTo(i, j);
-      if (p > i && p <= n && (answers[static_cast<std::size_t>(p)] >> i & 1u) != 0) ++bonds;
-    }
-  return bonds;
-}
-
 void describe(qen::TCTab& tab, const qen::TProps& props, const StructureInput::Record& rec, InfoRecord& r) {
   r.index = rec.index;
   r.offset = rec.offset;
@@ -61,7 +33,7 @@ void describe(qen::TCTab& tab, const qen::TProps& props, const StructureInput::R
   r.name = tab.StrucName();
   r.cas = tab.BinCASNr() != 0 ? tab.GetCASNr() : std::string();
   r.atoms = tab.NAtoms();
-  r.bonds = count_bonds(tab);
+  r.bonds = tab.NumBonds();
   r.charge = 0;
   for (int i = 1; i <= tab.NAtoms(); ++i) r.charge += tab.GetCharge(i);
   describe_formula(tab, r);
