@@ -11,3 +11,4 @@ test:
 	@scripts/bootstrap.sh
 	@cmake --workflow --preset debug
 	@cmake --workflow --preset asan
+	@cmake --workflow --preset tsan

@@ -31,6 +31,13 @@ expect_ok info many.sdf
 [ "$(grep -c '^record ' "$work/out")" -eq 504 ] || fail "$last: not 504 records in the text form"
 [ "$(grep '^record ' "$work/out" | sed -n '500p')" = "record 500: acetic acid" ] || fail "$last: record 500 is not acetic acid"
 tail -n 1 "$work/out" | grep -q 'many.sdf: 504 records (sdf), 0 failed' || fail "$last: summary $(tail -n 1 "$work/out")"
+# With stderr on a terminal a progress bar may read the reader thread's position while it reads: stdout is
+# the same as without a terminal, and the terminal gets nothing but the bar (which is wiped at the end).
+cp "$work/out" "$work/many.txt"
+(cd "$work" && script -qefc "$(printf '%q ' "$qenchem" info many.sdf) >tty.txt" /dev/null >tty.err </dev/null)
+cmp -s "$work/many.txt" "$work/tty.txt" || fail "info many.sdf on a terminal: stdout differs from the run without one"
+[ -z "$(sed -E $'s/\r(\033\[K|\[[#.]+\] +[0-9]+%  [0-9]+ records)//g' "$work/tty.err" | tr -d '\r\n')" ] ||
+  fail "info many.sdf on a terminal: more than a progress bar on stderr: $(head -c 300 "$work/tty.err" | od -c | head -5)"
 
 # Format from the content when the extension says nothing, from standard input, and forced.
 cp "$ex/solvents.sdf" "$work/noext"

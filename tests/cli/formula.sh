@@ -67,6 +67,14 @@ expect_ok find-formula --bounds "C0-10 O0-5" --mass 13 --json
 check_json 'd["matches"] == [] and d["count"] == 0'
 expect_ok find-formula --bounds "C0-10 H0-22 O0-5" --mass 180
 tail -n 1 "$work/out" | grep -q "formulas" || fail "$last: no count line"
+# With stderr on a terminal a ticker thread runs beside the search; it is stopped and its line wiped before
+# the count, so stdout is the same as without a terminal and the terminal gets nothing but ticker lines.
+cp "$work/out" "$work/found.txt"
+(cd "$work" && script -qefc "$(printf '%q ' "$qenchem" find-formula --bounds "C0-10 H0-22 O0-5" --mass 180) >tty.txt" \
+  /dev/null >tty.err </dev/null)
+cmp -s "$work/found.txt" "$work/tty.txt" || fail "find-formula on a terminal: stdout differs from the run without one"
+[ -z "$(sed -E $'s/\r\033\[K(searching: [0-9]+s, [0-9]+ found)?//g' "$work/tty.err" | tr -d '\r\n')" ] ||
+  fail "find-formula on a terminal: more than the ticker on stderr: $(head -c 300 "$work/tty.err" | od -c | head -5)"
 
 expect_error 2 find-formula --bounds "C0-10 Xx0-3" --mass 180
 expect_error 2 find-formula --bounds "C5-2" --mass 180
