@@ -282,7 +282,7 @@ class TCTab : public TComponent {
   bool SearchSubStrucAromatic(const TCTab& CTabSmall, const AromaticityType& SmallAromaticity,
                               AtFlagType& MatchedAtoms) const;
 
-  // ---- MDL molfiles and CTab blocks (mdl.cpp) ----
+  // ---- MDL molfiles and CTab blocks (ctfile/mdl_read.cpp, ctfile/mdl_write.cpp) ----
   bool ReadFromMDLCTabFile(TextFile& InFile);
   bool ReadFromMDLCTabStream(TStream& InStream);
   bool ReadFromMDLMolFile(TextFile& InFile);
@@ -296,10 +296,10 @@ class TCTab : public TComponent {
   //! Why the last read returned false ("line 4: atom count 64 is outside 1..63"); empty after a clean read.
   const std::string& ReadError() const { return FReadError; }
 
-  // ---- SD files (sdf.cpp) ----
+  // ---- SD files (ctfile/sdf.cpp) ----
   bool ReadFromMDLSDFile(TextFile& InFile, TProps& Props);
 
-  // ---- CONTAB, CTABG and MolConnX (cleartext.cpp) ----
+  // ---- CONTAB, CTABG and MolConnX (ctfile/cleartext.cpp) ----
   bool ReadFromClearTextFile(TextFile& InFile);
   bool ReadConnTabBody(TextFile& InFile);
   bool ReadFromClearTextFileCTABG(TextFile& InFile);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cstruct/QEN_cstruct.h"
-#include "cstruct/ctfile_p.h"
+#include "cstruct/ctfile/record_p.h"
 #include "fuzz/fuzz_common.h"
 #include "host/QEN_base.h"
 #include "host/QEN_textfile.h"

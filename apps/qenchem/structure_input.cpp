@@ -11,7 +11,7 @@
 #include <iostream>
 
 #include "apps/qenchem/commands.h"
-#include "cstruct/ctfile_p.h"
+#include "cstruct/ctfile/record_p.h"
 
 namespace qenchem {
 

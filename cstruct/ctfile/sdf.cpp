@@ -20,7 +20,7 @@
 #include <optional>
 
 #include "cstruct/QEN_cstruct.h"
-#include "cstruct/ctfile_p.h"
+#include "cstruct/ctfile/record_p.h"
 #include "host/QEN_base.h"
 
 namespace qen {

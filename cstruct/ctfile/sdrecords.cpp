@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cstruct/ctfile_p.h"
+#include "cstruct/ctfile/fields_p.h"
 
 namespace qen {
 

@@ -29,7 +29,7 @@
 
 #include "cdata/QEN_CData.h"
 #include "cstruct/QEN_cstruct.h"
-#include "cstruct/ctfile_p.h"
+#include "cstruct/ctfile/record_p.h"
 
 namespace qen {
 

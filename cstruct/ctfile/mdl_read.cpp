@@ -1,0 +1,202 @@
+// MDL molfiles and CTab blocks (V2000 fixed columns): the readers on text files and streams.
+//
+// A reader parses the whole CTab into a CTabRecord first and stores it in the table only at the end: a
+// rejected counts line leaves the previous structure (and its name) untouched. After a complete bond block
+// the readers go on through the properties block up to and including "M  END": "M  CHG" lines supersede the
+// charges of the atom block and "M  ISO" lines give mass numbers, as the format prescribes; the other
+// property lines are passed over. The file or stream is left after "M  END", or after the first line that
+// cannot belong to the properties block, or at the end of the input.
+#include <algorithm>
+#include <string>
+
+#include "cstruct/QEN_cstruct.h"
+#include "cstruct/ctfile/record_p.h"
+#include "host/QEN_base.h"
+
+namespace qen {
+
+namespace {
+
+using detail::CTabRecord;
+
+// Lines of a text file: input remains while the file has not ended.
+class FileLines {
+ public:
+  explicit FileLines(TextFile& f) : f_(f) {}
+  bool more() { return !f_.Eof(); }
+  long line_no() const { return last_; }
+  // The next line; the empty string once the input has ended.
+  const std::string& next() {
+    last_ = f_.LineNo();
+    if (f_.Eof()) buf_.clear();
+    else f_.ReadLn(buf_);
+    return buf_;
+  }
+
+ private:
+  TextFile& f_;
+  std::string buf_;
+  long last_ = 0;
+};
+
+// Lines of a stream through ReadLnStream: input remains while the previous read did not end the stream.
+class StreamLines {
+ public:
+  explicit StreamLines(TStream& s) : s_(s), eos_(s.Position() >= s.Size()) {}
+  bool more() const { return !eos_; }
+  long line_no() const { return n_; }
+  const std::string& next() {
+    ++n_;
+    if (eos_) buf_.clear();
+    else buf_ = ReadLnStream(s_, eos_, 0);
+    return buf_;
+  }
+
+ private:
+  TStream& s_;
+  std::string buf_;
+  bool eos_ = false;
+  long n_ = 0;
+};
+
+// Passes over the rest of a properties block, starting with `first` when given, applying charge and isotope
+// lines; stops after "M  END", after a line that cannot belong to the block, or at the end of the input.
+template <typename Lines>
+void read_properties(Lines& in, CTabRecord& rec, const std::string* first) {
+  std::string line;
+  long line_no = 0;
+  int skip = 0;  // lines that belong to the previous property line (alias texts, group texts, skipped lines)
+  for (;;) {
+    if (first) {
+      line = *first;
+      line_no = in.line_no();
+      first = nullptr;
+    } else {
+      if (!in.more()) return;
+      line = in.next();
+      line_no = in.line_no();
+    }
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (line.rfind("M  END", 0) == 0) return;
+    if (rec.apply_prop_line(line_no, line)) continue;
+    if (line.rfind("M  ", 0) == 0 || line.rfind("V  ", 0) == 0 || detail::trim_space(line).empty()) continue;
+    if (line.rfind("A  ", 0) == 0 || line.rfind("G  ", 0) == 0) {
+      skip = 1;
+      continue;
+    }
+    if (line.rfind("S  SKP", 0) == 0) {
+      skip = std::clamp(detail::lenient_int(detail::column(line, 7, 9)), 0, 999);
+      continue;
+    }
+    return;  // the block ended without "M  END"
+  }
+}
+
+// Reads a CTab from its counts line on; false result and reason in rec.
+template <typename Lines>
+CTabRecord read_ctab(Lines& in) {
+  CTabRecord rec;
+  const bool had_counts = in.more();
+  const std::string counts_text = in.next();
+  const long counts_line = in.line_no();
+  const detail::CountsLine counts = detail::parse_counts_line(counts_text);
+  std::string why = detail::check_counts(counts);
+  if (!had_counts) why = "the input ends before the counts line";
+  if (!why.empty()) {
+    rec.fail(counts_line, why);
+    rec.n = -1;  // rejected: nothing may reach the table
+    return rec;
+  }
+  rec.start(counts.atoms, counts.bonds);
+
+  std::string stop;  // a line that ended a block early
+  bool stopped = false;
+  for (std::int32_t i = 1; i <= rec.n; ++i) {
+    if (!in.more()) {
+      rec.fail(0, "the input ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atom lines");
+      return rec;
+    }
+    const std::string& line = in.next();
+    if (detail::ends_block(line)) {
+      rec.fail(in.line_no(), "the atom block ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atoms");
+      stop = line;
+      stopped = true;
+      break;
+    }
+    const detail::AtomLine a = detail::parse_atom_line(line);
+    rec.add_atom(in.line_no(), a.xyz, a.bad_coord, a.symbol, a.mass_diff, a.charge_code);
+  }
+  if (!stopped) {
+    for (std::int32_t j = 1; j <= rec.m; ++j) {
+      if (!in.more()) {
+        rec.fail(0, "the input ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bond lines");
+        return rec;
+      }
+      const std::string& line = in.next();
+      if (detail::ends_block(line)) {
+        rec.fail(in.line_no(), "the bond block ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bonds");
+        stop = line;
+        stopped = true;
+        break;
+      }
+      const detail::BondLine b = detail::parse_bond_line(line);
+      rec.add_bond(in.line_no(), b.first, b.second, b.type);
+    }
+    if (!stopped) rec.bonds_done = true;
+  }
+  read_properties(in, rec, stopped ? &stop : nullptr);
+  return rec;
+}
+
+}  // namespace
+
+// ---- TCTab: readers ----
+
+bool TCTab::ReadFromMDLCTabFile(TextFile& InFile) {
+  FileLines in(InFile);
+  const CTabRecord rec = read_ctab(in);
+  FReadError = rec.error;
+  if (rec.n < 1) return false;
+  detail::commit_ctab(*this, rec);
+  return rec.result;
+}
+
+bool TCTab::ReadFromMDLCTabStream(TStream& InStream) {
+  StreamLines in(InStream);
+  const CTabRecord rec = read_ctab(in);
+  FReadError = rec.error;
+  if (rec.n < 1) return false;
+  detail::commit_ctab(*this, rec);
+  return rec.result;
+}
+
+bool TCTab::ReadFromMDLMolFile(TextFile& InFile) {
+  FileLines in(InFile);
+  const std::string name = in.next();
+  in.next();
+  in.next();
+  const CTabRecord rec = read_ctab(in);
+  FReadError = rec.error;
+  if (rec.n < 1) return false;  // a rejected record keeps the previous structure, name included
+  detail::commit_ctab(*this, rec);
+  FStrucName = name;
+  return rec.result;
+}
+
+bool TCTab::ReadFromMDLMolStream(TStream& InStream) {
+  StreamLines in(InStream);
+  const std::string name = in.next();
+  in.next();
+  in.next();
+  const CTabRecord rec = read_ctab(in);
+  FReadError = rec.error;
+  if (rec.n < 1) return false;
+  detail::commit_ctab(*this, rec);
+  FStrucName = name;
+  return rec.result;
+}
+
+}  // namespace qen

@@ -1,0 +1,334 @@
+// The record every CTab reader gathers before anything reaches the table (atoms, bonds, the first reason for a
+// false result), its way into a TCTab, and the V2000 line parsers, charge codes and coordinate normalisation
+// that the MDL and SD readers share.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <span>
+
+#include "cdata/QEN_CData.h"
+#include "cstruct/QEN_cstruct.h"
+#include "cstruct/ctfile/record_p.h"
+
+namespace qen::detail {
+
+// ---- V2000 lines ----
+
+CountsLine parse_counts_line(std::string_view line) {
+  CountsLine c;
+  c.atoms = lenient_int(column(line, 1, 3));
+  c.bonds = lenient_int(column(line, 4, 6));
+  c.v3000 = line.find("V3000") != std::string_view::npos;
+  return c;
+}
+
+AtomLine parse_atom_line(std::string_view line) {
+  AtomLine a;
+  for (int d = 0; d < 3; ++d) {
+    RealField outcome;
+    const auto first = static_cast<std::size_t>(1 + 10 * d);
+    a.xyz[static_cast<std::size_t>(d)] = lenient_real(column(line, first, first + 9), outcome);
+    if ((outcome == RealField::not_a_number || outcome == RealField::not_finite) && a.bad_coord == 0)
+      a.bad_coord = d + 1;
+  }
+  a.symbol = std::string(trim_blanks(column(line, 32, 34)));
+  a.mass_diff = lenient_int(column(line, 35, 36));
+  a.charge_code = lenient_int(column(line, 37, 39));
+  return a;
+}
+
+BondLine parse_bond_line(std::string_view line) {
+  return {lenient_int(column(line, 1, 3)), lenient_int(column(line, 4, 6)), lenient_int(column(line, 7, 9))};
+}
+
+std::optional<std::vector<PropEntry>> parse_prop_line(std::string_view line, std::string_view kind) {
+  if (line.size() < 6 || line.substr(0, 3) != "M  " || line.substr(3, 3) != kind) return std::nullopt;
+  const std::int32_t count = lenient_int(column(line, 7, 9));
+  std::vector<PropEntry> entries;
+  for (std::int32_t i = 0; i < count && i < 64; ++i) {
+    const std::size_t at = 10 + 8 * static_cast<std::size_t>(i);
+    if (line.size() < at) break;
+    entries.push_back({lenient_int(column(line, at, at + 3)), lenient_int(column(line, at + 4, at + 7))});
+  }
+  return entries;
+}
+
+std::int32_t charge_from_code(std::int32_t code) { return code >= 1 && code <= 7 ? 4 - code : code; }
+
+namespace {
+// The normalisation in the precision of Real: double for every structure whose extents a double can hold,
+// long double for coordinates near the limits of a double, whose differences would overflow.
+template <typename Real>
+bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
+  // The extremes start at infinity rather than at +-1e10: with those, a structure lying beyond 1e10 would
+  // keep its smallest coordinate above 0 (a single atom far out even landed at 800).
+  constexpr Real inf = std::numeric_limits<Real>::infinity();
+  std::array<Real, 3> lo{inf, inf, inf}, hi{-inf, -inf, -inf};
+  for (const auto& p : raw)
+    for (std::size_t d = 0; d < 3; ++d) {
+      lo[d] = std::min<Real>(lo[d], p[d]);
+      hi[d] = std::max<Real>(hi[d], p[d]);
+    }
+  for (std::size_t d = 0; d < 3; ++d)
+    if (raw.size() > 0 && !std::isfinite(hi[d] - lo[d])) return false;
+  const Real ex = hi[0] - lo[0], ey = hi[1] - lo[1];
+  const Real sx = ex > Real(1e-6) ? Real(800) / ex : Real(0);
+  const Real sy = ey > Real(1e-6) ? Real(600) / ey : Real(0);
+  Real s = std::max(sx, sy);
+  for (const auto& p : raw)
+    for (std::size_t d = 0; d < 3; ++d) {
+      const Real dist = p[d] - lo[d];
+      if (dist * s > Real(32767)) s = Real(32767) / dist;
+    }
+  for (std::size_t i = 0; i < raw.size(); ++i)
+    for (std::size_t d = 0; d < 3; ++d) {
+      Real v = (raw[i][d] - lo[d]) * s;
+      if (!(v >= Real(0))) v = 0;             // not a number cannot arise from finite input; stay safe
+      if (v > Real(32767)) v = Real(32767);   // rounding of the cap itself
+      // Halves to the even neighbour, as Round does (and nearbyint in the default rounding mode): v lies in
+      // 0..32767, so adding 2^52 leaves no bits for a fraction and rounds v to a whole number; taking 2^52
+      // away again is exact. The sign is v's: -0 (an atom at -0 beside one at 0) stays -0.
+      constexpr double two52 = 4503599627370496.0;
+      const double x = static_cast<double>(v);
+      out[i][d] = static_cast<float>(std::copysign((x + two52) - two52, x));
+    }
+  return true;
+}
+}  // namespace
+
+void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
+  if (!normalise_in<double>(raw, out)) normalise_in<long double>(raw, out);
+}
+
+std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
+  std::vector<std::array<float, 3>> out(raw.size());
+  normalise_coords(raw, out);
+  return out;
+}
+
+// ---- the record ----
+
+void CTabRecord::fail(long line, const std::string& why) {
+  if (result) error = line > 0 ? "line " + std::to_string(line) + ": " + why : why;
+  result = false;
+}
+
+std::string check_counts(const CountsLine& counts) {
+  if (counts.v3000) return "V3000 connection tables are not supported";
+  if (counts.atoms < 1 || counts.atoms > MaxAtoms)
+    return counts.atoms > MaxAtoms ? "more than 63 atoms (atom count " + std::to_string(counts.atoms) + ")"
+                                   : "atom count " + std::to_string(counts.atoms) + " is outside 1..63";
+  if (counts.bonds < 0) return "bond count " + std::to_string(counts.bonds) + " is negative";
+  return {};
+}
+
+void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
+  n = atoms;
+  m = bond_count;
+  raw.assign(static_cast<std::size_t>(std::max(n, 0)), {0.0, 0.0, 0.0});
+  bonds.reserve(static_cast<std::size_t>(std::min(m, 320)));
+  bonds_done = (m == 0);
+}
+
+namespace {
+// AtomicNumber by a table of the packed symbols, built once: the readers look up every atom of every record.
+std::int32_t atomic_number(std::string_view symbol) {
+  const auto key = [](std::string_view s) {
+    std::uint32_t k = 0;
+    for (char c : s) k = (k << 8) | static_cast<unsigned char>(c);
+    return k;
+  };
+  static const std::vector<std::pair<std::uint32_t, std::int32_t>> table = [&] {
+    std::vector<std::pair<std::uint32_t, std::int32_t>> t;
+    for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) t.emplace_back(key(CElemSymb(z)), z);
+    std::sort(t.begin(), t.end());
+    return t;
+  }();
+  // One- and two-letter symbols, all the elements have, straight from a table of every pair of bytes.
+  static const std::unique_ptr<std::uint8_t[]> short_symbols = [&] {
+    auto t = std::make_unique<std::uint8_t[]>(1 << 16);
+    for (const auto& [k, z] : table)
+      if (k < (1u << 16)) t[k] = static_cast<std::uint8_t>(z);
+    return t;
+  }();
+  if (symbol.empty() || symbol.size() > 3) return AtomicNumber(symbol);
+  const std::uint32_t k = key(symbol);
+  if (symbol.size() < 3 && symbol[0] != '\0') return short_symbols[k];
+  const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(k, std::int32_t{0}));
+  return it != table.end() && it->first == k ? it->second : 0;
+}
+}  // namespace
+
+void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
+                          std::int64_t mass_diff, std::int64_t charge_code) {
+  const auto i = atnum.size();
+  if (static_cast<std::int32_t>(i) >= n) return;
+  raw[i] = xyz;
+  if (bad_coord != 0) fail(line, std::string(1, static_cast<char>('x' + bad_coord - 1)) + " coordinate is not a finite number (read as 0)");
+  std::int32_t z = atomic_number(symbol);
+  // Drawing programs write deuterium and tritium as D and T: hydrogen of mass number 2 and 3.
+  std::int32_t hydrogen_mass = 0;
+  if (z == 0 && symbol.size() == 1 && (symbol[0] == 'D' || symbol[0] == 'T')) {
+    z = 1;
+    hydrogen_mass = symbol[0] == 'D' ? 2 : 3;
+  }
+  atnum.push_back(static_cast<std::uint8_t>(z));
+  // The mass number: nominal weight plus the difference, modulo 256.
+  // Nominal weights by table: every atom of every record needs one.
+  static const std::array<std::int32_t, MaxAtomicNumber + 1> nominal = [] {
+    std::array<std::int32_t, MaxAtomicNumber + 1> t{};
+    for (std::int32_t e = 0; e <= MaxAtomicNumber; ++e) t[static_cast<std::size_t>(e)] = IntAtWeight(e);
+    return t;
+  }();
+  const std::int32_t iw = hydrogen_mass != 0                   ? hydrogen_mass
+                          : z >= 0 && z <= MaxAtomicNumber ? nominal[static_cast<std::size_t>(z)]
+                                                           : IntAtWeight(z);
+  const std::int64_t w = ((iw + mass_diff % 256) % 256 + 256) % 256;
+  weight.push_back(static_cast<std::uint8_t>(w));
+  const std::int64_t ch = (charge_code >= 1 && charge_code <= 7) ? 4 - charge_code : charge_code;
+  if (ch < -128 || ch > 127) {
+    fail(line, "charge code " + std::to_string(charge_code) + " is outside -128..127 (read as 0)");
+    charge.push_back(0);
+  } else {
+    charge.push_back(static_cast<std::int8_t>(ch));
+  }
+}
+
+void CTabRecord::add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type) {
+  const auto pair = [&] { return "bond " + std::to_string(first) + "-" + std::to_string(second); };
+  if (first < 1 || first > n || second < 1 || second > n)
+    return fail(line, pair() + " names an atom outside 1.." + std::to_string(n));
+  if (first == second) return fail(line, pair() + " joins an atom to itself");
+  if (type <= 0) return fail(line, pair() + " has no bond type (" + std::to_string(type) + ")");
+  if (type > 4) {
+    // A query bond (types 5..8) cannot be held in the table: it is entered as single and the read says so.
+    fail(line, "query bond read as single (" + pair() + ", type " + std::to_string(type) + ")");
+    type = 1;
+  }
+  const auto a = static_cast<std::size_t>(first), b = static_cast<std::size_t>(second);
+  const BondLine bond{static_cast<std::int32_t>(first), static_cast<std::int32_t>(second), static_cast<std::int32_t>(type)};
+  if (adjacent[a] & (std::uint64_t{1} << b)) return bonds.push_back(bond);  // a repeated bond only changes its type
+  // Both ends must have room, or the bond is entered at neither: the completion would leave it one-sided.
+  if (degree[a] >= MaxConn || degree[b] >= MaxConn)
+    return fail(line, pair() + " would be an eleventh bond of atom " +
+                          std::to_string(degree[a] >= MaxConn ? first : second) + " (dropped)");
+  ++degree[a];
+  ++degree[b];
+  adjacent[a] |= std::uint64_t{1} << b;
+  adjacent[b] |= std::uint64_t{1} << a;
+  bonds.push_back(bond);
+}
+
+bool CTabRecord::apply_prop_line(long line, std::string_view text) {
+  if (auto chg = parse_prop_line(text, "CHG")) {
+    // The first charge line of a record wipes the charges of the atom block: the format's own rule, on
+    // which writers that leave the charge column 0 rely.
+    if (!charges_superseded) std::fill(charge.begin(), charge.end(), std::int8_t{0});
+    charges_superseded = true;
+    for (const auto& e : *chg) {
+      if (e.atom < 1 || e.atom > static_cast<std::int32_t>(charge.size()))
+        fail(line, "M  CHG names atom " + std::to_string(e.atom) + " outside 1.." + std::to_string(charge.size()));
+      else if (e.value < -128 || e.value > 127)
+        fail(line, "M  CHG charge " + std::to_string(e.value) + " is outside -128..127");
+      else
+        charge[static_cast<std::size_t>(e.atom - 1)] = static_cast<std::int8_t>(e.value);
+    }
+    return true;
+  }
+  if (auto iso = parse_prop_line(text, "ISO")) {
+    for (const auto& e : *iso) {
+      if (e.atom < 1 || e.atom > static_cast<std::int32_t>(weight.size()))
+        fail(line, "M  ISO names atom " + std::to_string(e.atom) + " outside 1.." + std::to_string(weight.size()));
+      else if (e.value < 0 || e.value > 255)
+        fail(line, "M  ISO mass number " + std::to_string(e.value) + " is outside 0..255");
+      else
+        weight[static_cast<std::size_t>(e.atom - 1)] = static_cast<std::uint8_t>(e.value);
+    }
+    return true;
+  }
+  return false;
+}
+
+void commit_ctab(TCTab& tab, const CTabRecord& rec) {
+  tab.Clear();
+  std::array<std::array<float, 3>, MaxAtoms> coords{};
+  const auto n = static_cast<std::size_t>(std::clamp(rec.n, 0, MaxAtoms));
+  std::vector<std::array<float, 3>> spill;  // only for a record of more atoms than a table holds
+  std::span<std::array<float, 3>> normalised(coords.data(), rec.raw.size());
+  if (rec.raw.size() > coords.size()) {
+    spill.resize(rec.raw.size());
+    normalised = spill;
+  }
+  if (rec.bonds_done) normalise_coords(std::span(rec.raw.data(), rec.raw.size()), normalised);
+
+  // The reader accepts only bonds between two different atoms of the record, of types 1..4.
+  const bool bonds_within = std::all_of(rec.bonds.begin(), rec.bonds.end(), [&](const BondLine& b) {
+    return b.first >= 1 && b.first <= rec.n && b.second >= 1 && b.second <= rec.n && b.first != b.second &&
+           b.type >= 0 && b.type <= 255;
+  });
+  if (rec.atnum.size() == n && rec.raw.size() == n && bonds_within) {
+    // Every atom was read, so every bond names atoms of the record: each atom goes in with its finished bond
+    // lists. They are built here by the rules of EnterConn (a partner already listed takes the new type, a
+    // new one the first free slot) over the bonds in file order and then, for a complete bond block, by
+    // those of MakeSymmetricConnections (atoms in index order, each bond entered again at its other end),
+    // so the table ends up exactly as entering the bonds one by one leaves it.
+    struct Lists {
+      std::uint8_t to[MaxConn];
+      std::uint8_t type[MaxConn];
+      int count;
+    };
+    std::array<Lists, MaxAtoms + 1> lists;
+    std::array<std::uint64_t, MaxAtoms + 1> listed{};
+    std::uint8_t slot[MaxAtoms + 1][MaxAtoms + 1];  // slot of b in a's list, where listed[a] has bit b
+    for (std::size_t i = 1; i <= n; ++i) lists[i].count = 0;
+    const auto enter = [&](std::size_t a, std::size_t b, int t) {
+      Lists& l = lists[a];
+      if (listed[a] & (std::uint64_t{1} << b)) {
+        l.type[slot[a][b]] = static_cast<std::uint8_t>(t);
+        return;
+      }
+      if (l.count == MaxConn) return;  // a full list takes no more (the reader's degree check keeps this away)
+      slot[a][b] = static_cast<std::uint8_t>(l.count);
+      l.to[l.count] = static_cast<std::uint8_t>(b);
+      l.type[l.count] = static_cast<std::uint8_t>(t);
+      ++l.count;
+      listed[a] |= std::uint64_t{1} << b;
+    };
+    for (const auto& b : rec.bonds) enter(static_cast<std::size_t>(b.first), static_cast<std::size_t>(b.second), b.type);
+    if (rec.bonds_done)
+      for (std::size_t i = 1; i <= n; ++i)
+        for (int k = 0; k < lists[i].count; ++k) enter(lists[i].to[k], i, lists[i].type[k]);
+    for (std::size_t i = 0; i < n; ++i) {
+      CTElem e;
+      e.AtNum = rec.atnum[i];
+      e.AtWeight = rec.weight[i];
+      e.Charge = rec.charge[i];
+      if (rec.bonds_done)
+        for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
+      const Lists& l = lists[i + 1];
+      for (int k = 0; k < l.count; ++k) {
+        e.ConnTo[k + 1] = l.to[k];
+        e.TypConn[k + 1] = l.type[k];
+      }
+      tab.AddAtom(e);
+    }
+    tab.SetNAtoms(rec.n);
+    return;
+  }
+
+  for (std::size_t i = 0; i < rec.atnum.size(); ++i) {
+    CTElem e;
+    e.AtNum = rec.atnum[i];
+    e.AtWeight = rec.weight[i];
+    e.Charge = rec.charge[i];
+    if (rec.bonds_done)
+      for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
+    tab.AddAtom(e);
+  }
+  tab.SetNAtoms(rec.n);  // atoms the input did not reach stay empty
+  for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
+  if (rec.bonds_done) tab.MakeSymmetricConnections();
+}
+
+}  // namespace qen::detail
