@@ -52,16 +52,30 @@ enum TParseResult : std::uint8_t {
   prTooManyParts    //!< a 21st entry
 };
 
-//! The molecular-formula control: holds one formula, parses it from text, writes it as text, compares and
-//! weighs it, searches formulas by mass, and draws it with subscript counts and superscript mass numbers.
-//! Repainting (after every parse and property change) means: invalidate when Transparent is on, otherwise
-//! paint at once.
 //! Reads the bounds of a formula search: one position a word, an element symbol ("D" for deuterium) with an
 //! optional mass number in front and a count range ("C0-40", "13C0-6", "D0-4"; "N10" means 0-10). LowF and
 //! HighF receive the positions in the order written with their smallest and largest counts. Returns an empty
 //! string, or a one-line reason (the records are then left as they were).
 std::string ReadFormulaBounds(std::string_view Text, TFormulaRec& LowF, TFormulaRec& HighF);
 
+//! Text of one formula entry: its mass number as Isotopes asks, its symbol, and its count when above 1
+//! ("13C6", "O", "D2"). With UseDeuterium, hydrogen of mass number 2 is written "D", with its mass number
+//! under ivAlways only ("2D2"). ivSpecial writes the mass number of isotopes (a mass number other than the
+//! element's IntAtWeight). An entry with a count below 1, or an atomic number outside 1..103, writes nothing.
+std::string FormulaEntryText(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, TIsotVisib Isotopes,
+                             bool UseDeuterium);
+//! The formula as text, its entries in their stored order, each written by FormulaEntryText and divided by
+//! Separator; entries that write nothing leave no separator either. "C6 H12 O6" (ivNone), "13C C5 H12"
+//! (ivSpecial), "C2H6O" (ivSpecial, no deuterium, separator ""). Under ivAlways every entry carries its mass
+//! number and a count of 1 before a further entry is written out ("12C1 16O2", where "12C 16O2" would read as
+//! C16 O2), so that the text parses back into the same entries.
+std::string FormulaText(const TFormulaRec& Formula, TIsotVisib Isotopes = ivSpecial, bool UseDeuterium = true,
+                        std::string_view Separator = " ");
+
+//! The molecular-formula control: holds one formula, parses it from text, writes it as text, compares and
+//! weighs it, searches formulas by mass, and draws it with subscript counts and superscript mass numbers.
+//! Repainting (after every parse and property change) means: invalidate when Transparent is on, otherwise
+//! paint at once.
 class TMolForm : public TGraphicControl {
  public:
   explicit TMolForm(TComponent* AOwner);  //!< 120 x 28 pixels, formula "H2O", centred, opaque
@@ -78,6 +92,8 @@ class TMolForm : public TGraphicControl {
   void SetAtWgt(std::int32_t idx, std::int32_t value);
   std::int32_t GetAtCnt(std::int32_t idx) const;
   void SetAtCnt(std::int32_t idx, std::int32_t value);
+  //! The entries 1..NumAtoms() as a formula record.
+  TFormulaRec AsFormulaRec() const;
 
   //! The formula as text with mass numbers, AsString(1): "1H2 16O ".
   std::string MolFormula() const;
@@ -147,8 +163,6 @@ class TMolForm : public TGraphicControl {
   std::string ClassName() const override { return "TMolForm"; }
 
  private:
-  //! Text of one entry: mode 1 gives mass number + symbol + count, other modes symbol + count.
-  static std::string ChemElem(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, std::uint8_t Mode);
   bool FindFormula(bool Exact, bool CheckPlausibility);
   void write_match();
   TParseResult AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);

@@ -55,6 +55,17 @@ void TMolForm::SetAtCnt(std::int32_t idx, std::int32_t value) {
   if (in_range(idx, 1, FBFLeng) && in_range(value, 0, 255)) FAtCnt[idx] = static_cast<std::uint8_t>(value);
 }
 
+TFormulaRec TMolForm::AsFormulaRec() const {
+  TFormulaRec rec;
+  rec.FLeng = FBFLeng;
+  for (int k = 1; k <= FBFLeng; ++k) {
+    rec.AtNum[k] = FAtNum[k];
+    rec.AtWgt[k] = FAtWgt[k];
+    rec.AtCnt[k] = FAtCnt[k];
+  }
+  return rec;
+}
+
 void TMolForm::Clear() {
   FFormulStr.clear();
   FBFLeng = 0;

@@ -1,5 +1,7 @@
 // Formula text, comparison and masses. Every output follows the stored entry order; nothing is sorted.
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cdata/QEN_CData.h"
@@ -7,14 +9,32 @@
 
 namespace qen {
 
-std::string TMolForm::ChemElem(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, std::uint8_t Mode) {
-  std::string symbol, count_text, mass_text;
-  if (AtNum >= 1 && AtNum <= MaxAtomicNumber && Count >= 1) {
-    symbol = (AtNum == 1 && AtWgt == 2) ? "D" : CElemSymb(AtNum);
-    if (Count > 1) count_text = std::to_string(Count);
-    mass_text = std::to_string(AtWgt);
+std::string FormulaEntryText(std::int32_t AtNum, std::int32_t AtWgt, std::int32_t Count, TIsotVisib Isotopes,
+                             bool UseDeuterium) {
+  if (AtNum < 1 || AtNum > MaxAtomicNumber || Count < 1) return {};
+  const bool deuterium = UseDeuterium && AtNum == 1 && AtWgt == 2;
+  const bool mass = Isotopes == ivAlways || (Isotopes == ivSpecial && !deuterium && AtWgt != IntAtWeight(AtNum));
+  std::string text = mass ? std::to_string(AtWgt) : std::string();
+  text += deuterium ? "D" : CElemSymb(AtNum);
+  if (Count > 1) text += std::to_string(Count);
+  return text;
+}
+
+std::string FormulaText(const TFormulaRec& Formula, TIsotVisib Isotopes, bool UseDeuterium,
+                        std::string_view Separator) {
+  std::string text;
+  const std::int32_t n = std::clamp(Formula.FLeng, 0, MaxFormulaEntries);
+  bool count_pending = false;  // the last entry written has a count of 1 that is not written yet
+  for (int k = 1; k <= n; ++k) {
+    const std::string entry =
+        FormulaEntryText(Formula.AtNum[k], Formula.AtWgt[k], Formula.AtCnt[k], Isotopes, UseDeuterium);
+    if (entry.empty()) continue;
+    if (count_pending) text += '1';
+    if (!text.empty()) text += Separator;
+    text += entry;
+    count_pending = Isotopes == ivAlways && Formula.AtCnt[k] == 1;
   }
-  return Mode == 1 ? mass_text + symbol + count_text : symbol + count_text;
+  return text;
 }
 
 std::string TMolForm::AsString(std::int32_t fmt) const {
@@ -22,7 +42,8 @@ std::string TMolForm::AsString(std::int32_t fmt) const {
   if (FBFLeng < 1 || FBFLeng > MaxFormulaEntries) return text;
   const auto mode = static_cast<std::uint8_t>(fmt);
   for (int k = 1; k <= FBFLeng; ++k) {
-    text += ChemElem(FAtNum[k], FAtWgt[k], FAtCnt[k], mode);
+    // Mode 1 writes every mass number, deuterium's too ("2D2"); the other modes none.
+    text += FormulaEntryText(FAtNum[k], FAtWgt[k], FAtCnt[k], mode == 1 ? ivAlways : ivNone, true);
     // With mass numbers, a symbol without count followed by the next entry's mass number would read back as
     // that count ("12C 16O2" is C16 O2): such a count of 1 is written out.
     if (mode == 1 && FAtCnt[k] == 1 && k < FBFLeng && FAtNum[k] >= 1 && FAtNum[k] <= MaxAtomicNumber) text += '1';

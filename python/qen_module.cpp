@@ -15,7 +15,6 @@
 #include <cstring>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -160,35 +159,10 @@ struct Formula {
     for (int k = 1; k <= rec.FLeng; ++k) out.emplace_back(rec.AtNum[k], rec.AtWgt[k], rec.AtCnt[k]);
     return out;
   }
-  // "C2H6O", "13CC5H12": symbol then count (1 omitted), isotopes prefixed by their mass number, no blanks.
-  std::string compact() const {
-    std::string text;
-    for (int k = 1; k <= rec.FLeng; ++k) {
-      const int z = rec.AtNum[k], mass = rec.AtWgt[k], count = rec.AtCnt[k];
-      if (mass != qen::IntAtWeight(z)) text += std::to_string(mass);
-      text += qen::CElemSymb(z);
-      if (count != 1) text += std::to_string(count);
-    }
-    return text;
-  }
-  // The formula control's text forms, without the blank after each entry.
-  std::string text_form(int mode) const {
-    qen::TMolForm form(nullptr);
-    form.SetVisible(false);
-    form.Clear();
-    if (rec.FLeng > 0) {
-      form.SetNumAtoms(rec.FLeng);
-      for (int k = 1; k <= rec.FLeng; ++k) {
-        form.SetAtNum(k, rec.AtNum[k]);
-        form.SetAtWgt(k, rec.AtWgt[k]);
-        form.SetAtCnt(k, rec.AtCnt[k]);
-      }
-    }
-    std::istringstream words(form.AsString(mode));
-    std::string out;
-    for (std::string w; words >> w;) out += (out.empty() ? "" : " ") + w;
-    return out;
-  }
+  // "C2H6O", "13CC5H12": no blanks, isotopes (deuterium too, "2H") with their mass number.
+  std::string compact() const { return qen::FormulaText(rec, qen::ivSpecial, false, ""); }
+  // "C2 H6 O" (mode 0), or with every mass number "12C2 1H6 16O" (mode 1).
+  std::string text_form(int mode) const { return qen::FormulaText(rec, mode == 1 ? qen::ivAlways : qen::ivNone); }
 };
 
 const char* stop_reason(qen::TParseResult why) {
@@ -211,12 +185,7 @@ Formula parse_formula(const std::string& text, bool strict) {
                 text.substr(pos - 1) + "\"): " + stop_reason(form.ParseStopReason()));
   }
   Formula f;
-  f.rec.FLeng = form.NumAtoms();
-  for (int k = 1; k <= f.rec.FLeng; ++k) {
-    f.rec.AtNum[k] = static_cast<std::uint8_t>(form.GetAtNum(k));
-    f.rec.AtWgt[k] = static_cast<std::uint8_t>(form.GetAtWgt(k));
-    f.rec.AtCnt[k] = static_cast<std::uint8_t>(form.GetAtCnt(k));
-  }
+  f.rec = form.AsFormulaRec();
   return f;
 }
 

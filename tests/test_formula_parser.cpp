@@ -251,9 +251,9 @@ const TextCase kTextCases[] = {
     {"Empty", "", "", ""},
 };
 
-class FormulaText : public testing::TestWithParam<TextCase> {};
+class FormulaAsString : public testing::TestWithParam<TextCase> {};
 
-TEST_P(FormulaText, WritesBothModesAndParsesBack) {
+TEST_P(FormulaAsString, WritesBothModesAndParsesBack) {
   const TextCase& c = GetParam();
   TMolForm f(nullptr);
   f.SetMolFormula(c.formula);
@@ -267,14 +267,89 @@ TEST_P(FormulaText, WritesBothModesAndParsesBack) {
   EXPECT_EQ(show(entries(back)), show(entries(f)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Formula, FormulaText, testing::ValuesIn(kTextCases),
+INSTANTIATE_TEST_SUITE_P(Formula, FormulaAsString, testing::ValuesIn(kTextCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST(FormulaText, EntryWithoutTextStillGetsItsBlank) {
+TEST(FormulaAsString, EntryWithoutTextStillGetsItsBlank) {
   TMolForm f(nullptr);
   f.SetMolFormula("H2O");
   f.SetAtCnt(1, 0);
   EXPECT_EQ(f.AsString(0), " O ");
+}
+
+// The free text functions: one formula record, written in each style.
+struct StyleCase {
+  const char* name;
+  const char* formula;
+  const char* none;     // ivNone
+  const char* special;  // ivSpecial
+  const char* always;   // ivAlways
+  const char* compact;  // ivSpecial, hydrogen 2 as "2H", no separator
+};
+
+const StyleCase kStyleCases[] = {
+    {"Glucose", "C6H12O6", "C6 H12 O6", "C6 H12 O6", "12C6 1H12 16O6", "C6H12O6"},
+    {"HeavyWater", "D2O", "D2 O", "D2 O", "2D2 16O", "2H2O"},
+    {"Isotopes", "13C1 C5 H12", "C C5 H12", "13C C5 H12", "13C1 12C5 1H12", "13CC5H12"},
+    {"CountOneBeforeMore", "C1 O2", "C O2", "C O2", "12C1 16O2", "CO2"},
+    {"CountOneLast", "O2 C1", "O2 C", "O2 C", "16O2 12C", "O2C"},
+    {"HeavyUranium", "235U 1H", "U H", "235U H", "235U1 1H", "235UH"},
+    {"Empty", "", "", "", "", ""},
+};
+
+class FormulaTextStyles : public testing::TestWithParam<StyleCase> {};
+
+TEST_P(FormulaTextStyles, WritesEachStyleAndTheFullFormReadsBack) {
+  const StyleCase& c = GetParam();
+  TMolForm f(nullptr);
+  f.SetMolFormula(c.formula);
+  const TFormulaRec rec = f.AsFormulaRec();
+  EXPECT_EQ(FormulaText(rec, ivNone), c.none);
+  EXPECT_EQ(FormulaText(rec), c.special);
+  EXPECT_EQ(FormulaText(rec, ivAlways), c.always);
+  EXPECT_EQ(FormulaText(rec, ivSpecial, false, ""), c.compact);
+
+  TMolForm back(nullptr);
+  back.SetMolFormula(c.always);
+  EXPECT_EQ(show(entries(back)), show(entries(f)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, FormulaTextStyles, testing::ValuesIn(kStyleCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(FormulaTextStyles, EntriesThatWriteNothingLeaveNoTrace) {
+  TFormulaRec rec;
+  auto add = [&](int z, int w, int c) {
+    ++rec.FLeng;
+    rec.AtNum[rec.FLeng] = static_cast<std::uint8_t>(z);
+    rec.AtWgt[rec.FLeng] = static_cast<std::uint8_t>(w);
+    rec.AtCnt[rec.FLeng] = static_cast<std::uint8_t>(c);
+  };
+  add(6, 12, 1);
+  add(1, 1, 0);     // count 0
+  add(0, 0, 3);     // no element
+  add(104, 0, 1);   // no element either
+  add(8, 16, 2);
+  add(7, 14, 0);
+  EXPECT_EQ(FormulaText(rec, ivNone), "C O2");
+  EXPECT_EQ(FormulaText(rec, ivAlways), "12C1 16O2");  // the pending count goes before the next written entry
+  EXPECT_EQ(FormulaText(rec, ivSpecial, true, ", "), "C, O2");
+  rec.FLeng = 2;
+  EXPECT_EQ(FormulaText(rec, ivAlways), "12C");  // nothing written follows: no count of 1
+  rec.FLeng = 0;
+  EXPECT_EQ(FormulaText(rec, ivAlways), "");
+}
+
+TEST(FormulaTextStyles, DeuteriumAsHydrogenWhenAsked) {
+  TMolForm f(nullptr);
+  f.SetMolFormula("D2O");
+  const TFormulaRec rec = f.AsFormulaRec();
+  EXPECT_EQ(FormulaText(rec, ivNone, false), "H2 O");
+  EXPECT_EQ(FormulaText(rec, ivSpecial, false), "2H2 O");
+  EXPECT_EQ(FormulaText(rec, ivAlways, false), "2H2 16O");
+  EXPECT_EQ(FormulaEntryText(1, 2, 1, ivSpecial, true), "D");
+  EXPECT_EQ(FormulaEntryText(1, 2, 1, ivAlways, true), "2D");
+  EXPECT_EQ(FormulaEntryText(1, 3, 1, ivSpecial, true), "3H");  // tritium has no letter of its own here
 }
 
 // ---- comparison ----

@@ -27,14 +27,6 @@
 namespace qenchem {
 namespace {
 
-// The text of AsString without its closing blank, and without the blanks of entries that write nothing.
-std::string plain_text(const std::string& as_string) {
-  std::string out;
-  std::istringstream words(as_string);
-  for (std::string w; words >> w;) out += (out.empty() ? "" : " ") + w;
-  return out;
-}
-
 // ---- formula ----
 
 struct FormulaOptions {
@@ -103,9 +95,10 @@ int run_formula(const FormulaOptions& opt) {
               << "\"): " << stop_reason(form.ParseStopReason()) << "; the rest is ignored\n";
   }
 
+  const qen::TFormulaRec rec = form.AsFormulaRec();
   json entries = json::array();
-  for (int k = 1; k <= form.NumAtoms(); ++k) entries.push_back({form.GetAtNum(k), form.GetAtWgt(k), form.GetAtCnt(k)});
-  const std::string text = plain_text(form.AsString(0)), isotopes = plain_text(form.AsString(1));
+  for (int k = 1; k <= rec.FLeng; ++k) entries.push_back({rec.AtNum[k], rec.AtWgt[k], rec.AtCnt[k]});
+  const std::string text = qen::FormulaText(rec, qen::ivNone), isotopes = qen::FormulaText(rec, qen::ivAlways);
   if (opt.json) {
     json doc;
     doc["entries"] = entries;
@@ -139,21 +132,6 @@ struct FindOptions {
   std::size_t limit = 0;  // 0: all
   bool json = false;
 };
-
-// A match as text: entries with count 0 left out, isotopes (not deuterium) with their mass number.
-std::string match_text(const qen::TMolForm& form) {
-  std::string text;
-  for (int k = 1; k <= form.NumAtoms(); ++k) {
-    const int z = form.GetAtNum(k), mass = form.GetAtWgt(k), count = form.GetAtCnt(k);
-    if (count == 0) continue;
-    if (!text.empty()) text += ' ';
-    const bool deuterium = z == 1 && mass == 2;
-    if (!deuterium && mass != qen::IntAtWeight(z)) text += std::to_string(mass);
-    text += deuterium ? std::string("D") : qen::CElemSymb(z);
-    if (count > 1) text += std::to_string(count);
-  }
-  return text;
-}
 
 // While a search runs, a line on stderr (a terminal only) says how long it has run and what it has found.
 class SearchTicker {
@@ -214,7 +192,7 @@ int run_find_formula(const FindOptions& opt) {
   std::string out = opt.json ? "{\n  \"matches\": [" : "";
   while ((opt.limit == 0 || found < opt.limit) &&
          (opt.exact ? form.FindFormulaExactMass(opt.plausible) : form.FindFormulaNominalMass(opt.plausible))) {
-    const std::string text = match_text(form);
+    const std::string text = qen::FormulaText(form.AsFormulaRec());  // entries with count 0 left out
     if (opt.json) {
       out += found == 0 ? "\n    " : ",\n    ";
       out += json(text).dump();

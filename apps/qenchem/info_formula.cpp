@@ -3,23 +3,9 @@
 
 #include "apps/qenchem/info_record.h"
 #include "cdata/QEN_CData.h"
+#include "cform/QEN_cform.h"
 
 namespace qenchem {
-
-namespace {
-
-// "C2H6O", "13CC5H12": symbol then count (1 omitted), isotopes prefixed by their mass number, no blanks.
-void compact_formula(const qen::TFormulaRec& f, std::string& text) {
-  text.clear();
-  for (int k = 1; k <= f.FLeng; ++k) {
-    const int z = f.AtNum[k], mass = f.AtWgt[k], count = f.AtCnt[k];
-    if (mass != qen::IntAtWeight(z)) text += std::to_string(mass);
-    text += qen::CElemSymb(z);
-    if (count != 1) text += std::to_string(count);
-  }
-}
-
-}  // namespace
 
 void describe_formula(const qen::TCTab& tab, InfoRecord& out) {
   qen::TFormulaRec f;
@@ -39,7 +25,8 @@ void describe_formula(const qen::TCTab& tab, InfoRecord& out) {
       out.formula_entries.push_back({f.AtNum[k], f.AtWgt[k], f.AtCnt[k]});
       exact = exact + qen::ExactAtWeight(f.AtNum[k]) * f.AtCnt[k];
     }
-    compact_formula(f, out.formula);
+    // "C2H6O", "13CC5H12": no blanks, isotopes (deuterium too, "2H") with their mass number.
+    out.formula = qen::FormulaText(f, qen::ivSpecial, false, "");
   } else {
     // The formula record cannot hold this structure (more than 20 kinds of atom, or more than 255 of one):
     // the mass is summed atom by atom instead.
