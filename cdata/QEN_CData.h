@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,15 @@ std::string FormatCASNr(std::int32_t Number);
 //! or digits beyond 2^31-1 give false and leave Number unchanged: a number too long for the field never wraps
 //! into another one. A right form with a wrong check digit gives false and does write Number.
 bool ConvertStrToCASNr(std::string_view Text, std::int32_t& Number);
+//! A CAS number read by ParseCASNr: the number, when the text holds one, and its check-digit verdict apart.
+struct TCASNrParse {
+  std::optional<std::int32_t> Number;  //!< empty when the text holds no CAS number
+  bool CheckDigitOk = false;           //!< the check digit is right; false without a number
+};
+//! Reads a CAS number from its text form (the form of ConvertStrToCASNr: "7732-18-5") or from its digits
+//! alone, check digit last ("7732185"); blanks around either are ignored. The number is given whatever its
+//! check digit says. A wrong form, a character that is no digit, or digits beyond 2^31-1 give no number.
+TCASNrParse ParseCASNr(std::string_view Text);
 
 // ---- chemical name compression ----
 //! Lower-cases A..Z, then replaces each of the 128 fragments, longest first, by its code U+0080..U+00FF.

@@ -3,6 +3,7 @@
 // A CAS number is kept as one 32-bit integer whose decimal digits are those of the registry number without
 // hyphens, the check digit last: 7732-18-5 (water) is 7732185.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,32 @@ bool parse_decimal(std::string_view digits, std::int32_t& value) {
   return true;
 }
 
+// The number of a text in the CAS form ("<digits>-<2 characters>-<1 character>", blanks already stripped), or
+// none for a wrong form or digits that make no number.
+std::optional<std::int32_t> text_form_number(std::string_view text) {
+  // The form is: any first field, "-", exactly two characters, "-", exactly one character.
+  int hyphens = 0;
+  std::size_t first = 0;
+  std::size_t second = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '-') continue;
+    ++hyphens;
+    if (hyphens == 1) first = i;
+    if (hyphens == 2) second = i;
+  }
+  if (hyphens != 2 || second - first != 3 || text.size() != second + 2) return std::nullopt;
+
+  std::string digits;
+  digits.reserve(text.size() - 2);
+  digits.append(text.substr(0, first));
+  digits.append(text.substr(first + 1, 2));
+  digits.append(text.substr(second + 1));
+
+  std::int32_t value = 0;
+  if (!parse_decimal(digits, value)) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
 bool CheckCASNr(std::int32_t Number) {
@@ -59,30 +86,24 @@ std::string FormatCASNr(std::int32_t Number) {
 }
 
 bool ConvertStrToCASNr(std::string_view Text, std::int32_t& Number) {
+  const std::optional<std::int32_t> number = text_form_number(strip_blanks(Text));
+  if (!number) return false;  // Number keeps its value
+  Number = *number;
+  return CheckCASNr(*number);
+}
+
+TCASNrParse ParseCASNr(std::string_view Text) {
   const std::string_view text = strip_blanks(Text);
-
-  // The form is: any first field, "-", exactly two characters, "-", exactly one character.
-  int hyphens = 0;
-  std::size_t first = 0;
-  std::size_t second = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '-') continue;
-    ++hyphens;
-    if (hyphens == 1) first = i;
-    if (hyphens == 2) second = i;
+  const bool digits_alone = !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  TCASNrParse r;
+  if (digits_alone) {
+    std::int32_t value = 0;
+    if (parse_decimal(text, value)) r.Number = value;
+  } else {
+    r.Number = text_form_number(text);
   }
-  if (hyphens != 2 || second - first != 3 || text.size() != second + 2) return false;
-
-  std::string digits;
-  digits.reserve(text.size() - 2);
-  digits.append(text.substr(0, first));
-  digits.append(text.substr(first + 1, 2));
-  digits.append(text.substr(second + 1));
-
-  std::int32_t value = 0;
-  if (!parse_decimal(digits, value)) return false;  // Number keeps its value, as for a wrong form
-  Number = value;
-  return CheckCASNr(value);
+  r.CheckDigitOk = r.Number && CheckCASNr(*r.Number);
+  return r;
 }
 
 }  // namespace qen

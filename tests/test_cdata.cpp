@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <set>
 #include <string>
@@ -283,6 +284,54 @@ TEST_P(CasParse, GivesResultAndNumber) {
 }
 INSTANTIATE_TEST_SUITE_P(Cas, CasParse, testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.label); });
+
+struct ParseNumberCase {
+  const char* label;
+  const char* text;
+  std::optional<std::int32_t> number;
+  bool check_digit_ok;
+};
+const ParseNumberCase kParseNumberCases[] = {
+    {"Water", "7732-18-5", 7732185, true},
+    {"BlanksAround", "  7732-18-5 ", 7732185, true},
+    {"WrongCheckDigit", "7732-18-6", 7732186, false},
+    {"EmptyFirstField", "-18-5", 185, false},
+    {"DigitsAlone", "7732185", 7732185, true},
+    {"DigitsAloneWrongCheckDigit", "7732186", 7732186, false},
+    {"DigitsAloneBlanksAround", " 64175  ", 64175, true},
+    {"DigitsAloneZero", "0", 0, true},
+    {"DigitsAloneLargest", "2147483647", INT_MAX, false},
+    {"DigitsAloneTooLarge", "2147483648", std::nullopt, false},
+    // 4302699481 is 2^32 + 7732185: wrapped into 32 bits it would pass as water.
+    {"DigitsAloneWouldWrapIntoWater", "4302699481", std::nullopt, false},
+    {"TextFormTooLarge", "4302699-48-1", std::nullopt, false},
+    {"DigitsAloneWithSign", "+7732185", std::nullopt, false},
+    {"DigitsWithInnerBlank", "7732 185", std::nullopt, false},
+    {"OneHyphen", "7732-185", std::nullopt, false},
+    {"Letter", "77a2-18-5", std::nullopt, false},
+    {"Empty", "", std::nullopt, false},
+    {"Blanks", "   ", std::nullopt, false},
+};
+class CasParseNumber : public testing::TestWithParam<ParseNumberCase> {};
+TEST_P(CasParseNumber, GivesNumberAndVerdictApart) {
+  const TCASNrParse r = ParseCASNr(GetParam().text);
+  EXPECT_EQ(r.Number, GetParam().number);
+  EXPECT_EQ(r.CheckDigitOk, GetParam().check_digit_ok);
+}
+INSTANTIATE_TEST_SUITE_P(Cas, CasParseNumber, testing::ValuesIn(kParseNumberCases),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+// On every text form ConvertStrToCASNr reads, both agree: a written number is ParseCASNr's number, and the
+// result is its verdict.
+TEST(Cas, ParseAgreesWithConvertOnTextForms) {
+  for (const ParseCase& c : kParseCases) {
+    std::int32_t number = kUntouched;
+    const bool ok = ConvertStrToCASNr(c.text, number);
+    const TCASNrParse r = ParseCASNr(c.text);
+    EXPECT_EQ(r.CheckDigitOk, ok) << c.label;
+    EXPECT_EQ(r.Number.value_or(kUntouched), number) << c.label;
+  }
+}
 
 TEST(Cas, FormattedValidNumbersParseBack) {
   for (std::int32_t n : {0, 64175, 58082, 7732185, 50000, 100, 1234567890}) {

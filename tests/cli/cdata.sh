@@ -36,6 +36,8 @@ expect_ok cas 58082 --json
 check_json 'd == {"valid": True, "number": 58082, "text": "58-08-2"}'
 expect_ok cas "  64-17-5 " --json
 check_json 'd["valid"] is True and d["number"] == 64175'
+expect_ok cas " 64175  " --json
+check_json 'd["valid"] is True and d["number"] == 64175'
 expect_ok cas 7732-185 --json
 check_json 'd == {"valid": False, "number": None, "text": None}'
 # Too long for the 32-bit field: no number at all, never 7732185 wrapped around.
