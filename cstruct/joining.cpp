@@ -90,22 +90,13 @@ void TCTab::LinkFragment(const TCTab& CtabSource) {
     }
     FAtomEntries[k + a] = packed;
   }
-  // Each labelled atom of this table is bonded to every appended atom with its label. A bond that one full
-  // list cannot take is entered at neither end, so no bond is ever listed at one end only.
-  auto can_take = [&](int atom, int partner) {
-    const CTElem& e = FAtomEntries[atom];
-    for (int j = 1; j <= MaxConn; ++j)
-      if (e.ConnTo[j] == partner || e.ConnTo[j] == 0) return true;
-    return false;
-  };
+  // Each labelled atom of this table is bonded to every appended atom with its label. MakeConnection enters a
+  // bond that one full list cannot take at neither end, so no bond is ever listed at one end only.
   for (int i = 1; i <= k; ++i) {
     const std::uint8_t label = FAtomEntries[i].AtFlag;
     if (label == 0) continue;
-    for (int j = k + 1; j <= FNumValidAtoms; ++j) {
-      if (FAtomEntries[j].AtFlag != label || !can_take(i, j) || !can_take(j, i)) continue;
-      EnterConn(i, j, 1);
-      EnterConn(j, i, 1);
-    }
+    for (int j = k + 1; j <= FNumValidAtoms; ++j)
+      if (FAtomEntries[j].AtFlag == label) MakeConnection(i, j, 1);
   }
 }
 

@@ -6,11 +6,12 @@
 // record separator written on another system still compares equal to "$$$$".
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 
 #include "host/QEN_textfile.h"
+#include "host/numbers_p.h"
 
 namespace qen {
 
@@ -24,46 +25,6 @@ constexpr std::size_t kMaxLine = 1024 * 1024;
 constexpr std::size_t kMaxToken = 256;
 
 enum class Mode { Closed, Read, Write };
-
-bool is_blank(int c) { return c == ' ' || c == '\t'; }
-
-std::string quoted(std::string_view token, bool cut) {
-  std::string s = "'";
-  s += token.substr(0, 40);
-  if (cut || token.size() > 40) s += "...";
-  s += "'";
-  return s;
-}
-
-// Decimal order of magnitude of a real token that from_chars found out of range: below 0 it underflowed
-// (the runtime reads such a number as 0), otherwise it is too large for a double.
-long decimal_order(std::string_view t) {
-  std::size_t i = 0;
-  if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
-  long order = 0;
-  bool seen_nonzero = false;
-  long int_digits = 0, leading_fraction_zeros = 0;
-  for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-    if (t[i] != '0') seen_nonzero = true;
-    if (seen_nonzero) ++int_digits;
-  }
-  if (i < t.size() && t[i] == '.') {
-    for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) {
-      if (t[i] != '0') seen_nonzero = true;
-      if (!seen_nonzero) ++leading_fraction_zeros;
-    }
-  }
-  long exponent = 0;
-  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
-    bool negative = false;
-    ++i;
-    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) exponent = std::min(exponent * 10 + (t[i] - '0'), 100000L);
-    if (negative) exponent = -exponent;
-  }
-  order = (int_digits > 0 ? int_digits : -leading_fraction_zeros) + exponent;
-  return order;
-}
 
 }  // namespace
 
@@ -402,54 +363,38 @@ std::string TextFile::ReadChars(int Count) {
 bool TextFile::next_token(std::string& Token) {
   Token.clear();
   int c;
-  while ((c = peek()) >= 0 && (is_blank(c) || c == '\n')) get();
+  while ((c = peek()) >= 0 && (detail::is_field_blank(static_cast<char>(c)) || c == '\n')) get();
   if (c < 0) return false;
   bool cut = false;
-  while ((c = peek()) >= 0 && !is_blank(c) && c != '\n') {
+  while ((c = peek()) >= 0 && !detail::is_field_blank(static_cast<char>(c)) && c != '\n') {
     if (Token.size() < kMaxToken) Token.push_back(static_cast<char>(c));
     else cut = true;
     get();
   }
-  if (cut) fail(quoted(Token, true) + " is too long for a number");
+  if (cut) fail(detail::quoted_token(Token) + " is too long for a number");
   return true;
 }
 
-namespace {
-// from_chars takes a minus sign but not a plus sign; a plus is dropped here, but never before another sign.
-std::string_view without_plus(std::string_view t) {
-  if (t.size() > 1 && t[0] == '+' && t[1] != '+' && t[1] != '-') t.remove_prefix(1);
-  return t;
-}
-}  // namespace
-
+// The numbers follow the one free-format rule of the structure-file readers; here, with no record to report
+// a bad value in, every field that is no number or out of range raises.
 std::int32_t TextFile::ReadInt() {
   std::string token;
   if (!next_token(token)) return 0;
-  const std::string_view t = without_plus(token);
-  std::int32_t value = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec == std::errc::result_out_of_range && end == t.data() + t.size())
-    fail(quoted(token, false) + " is outside the integer range");
-  if (ec != std::errc() || end != t.data() + t.size()) fail(quoted(token, false) + " is not an integer");
-  return value;
+  std::int64_t value = 0;
+  const detail::NumberField r = detail::int_token(token, value);
+  if (r == detail::NumberField::not_a_number) fail(detail::quoted_token(token) + " is not an integer");
+  if (r == detail::NumberField::out_of_range || value < INT32_MIN || value > INT32_MAX)
+    fail(detail::quoted_token(token) + " is outside the integer range");
+  return static_cast<std::int32_t>(value);
 }
 
 double TextFile::ReadReal() {
   std::string token;
   if (!next_token(token)) return 0.0;
-  // Only the runtime's number syntax: digits, point, sign, exponent. Spelled-out "inf" and "nan" and hex
-  // floats, which from_chars would take, are no numbers in a structure file.
-  const bool plain = token.find_first_not_of("0123456789.eE+-") == std::string::npos &&
-                     token.find_first_of("0123456789") != std::string::npos;
-  const std::string_view t = without_plus(token);
   double value = 0.0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value, std::chars_format::general);
-  if (!plain || (ec != std::errc() && ec != std::errc::result_out_of_range) || end != t.data() + t.size())
-    fail(quoted(token, false) + " is not a number");
-  if (ec == std::errc::result_out_of_range) {
-    if (decimal_order(t) >= 0) fail(quoted(token, false) + " is outside the range of a real number");
-    return t[0] == '-' ? -0.0 : 0.0;  // too small to hold: the nearest real is zero
-  }
+  const detail::NumberField r = detail::real_token(token, value);
+  if (r == detail::NumberField::not_a_number) fail(detail::quoted_token(token) + " is not a number");
+  if (r == detail::NumberField::out_of_range) fail(detail::quoted_token(token) + " is outside the range of a real number");
   return value;
 }
 

@@ -116,22 +116,24 @@ TEST(MdlLines, NumberFields) {
   EXPECT_EQ(lenient_int("   "), 0);
   EXPECT_EQ(lenient_int("x12"), 0);
   EXPECT_EQ(lenient_int("99999999999999999999"), 2147483647);
-  qen::detail::RealField f;
+  qen::detail::NumberField f;
   EXPECT_DOUBLE_EQ(qen::detail::lenient_real("  +2.5e1", f), 25.0);
-  EXPECT_EQ(f, qen::detail::RealField::ok);
+  EXPECT_EQ(f, qen::detail::NumberField::ok);
   EXPECT_DOUBLE_EQ(qen::detail::lenient_real("          ", f), 0.0);
-  EXPECT_EQ(f, qen::detail::RealField::blank);
+  EXPECT_EQ(f, qen::detail::NumberField::ok);
   EXPECT_DOUBLE_EQ(qen::detail::lenient_real("1e-9999", f), 0.0);
-  EXPECT_EQ(f, qen::detail::RealField::ok);
+  EXPECT_EQ(f, qen::detail::NumberField::ok);
+  EXPECT_DOUBLE_EQ(qen::detail::lenient_real("    1e9999", f), 0.0);
+  EXPECT_EQ(f, qen::detail::NumberField::out_of_range);
   EXPECT_DOUBLE_EQ(qen::detail::lenient_real("-inf", f), 0.0);
-  EXPECT_EQ(f, qen::detail::RealField::not_a_number);
+  EXPECT_EQ(f, qen::detail::NumberField::not_a_number);
   // A number with anything after it is no number: a comma for the point would otherwise read as 1.
   for (const char* field : {"    1,5000", "1.5x", "  2.0 3", "1e5e"}) {
     EXPECT_DOUBLE_EQ(qen::detail::lenient_real(field, f), 0.0) << field;
-    EXPECT_EQ(f, qen::detail::RealField::not_a_number) << field;
+    EXPECT_EQ(f, qen::detail::NumberField::not_a_number) << field;
   }
   EXPECT_DOUBLE_EQ(qen::detail::lenient_real("  -1.5000  ", f), -1.5);
-  EXPECT_EQ(f, qen::detail::RealField::ok);
+  EXPECT_EQ(f, qen::detail::NumberField::ok);
 }
 
 TEST(MdlLines, ChargeCodes) {
@@ -155,6 +157,12 @@ TEST(MdlLines, PropertyLines) {
 
 // ---- coordinate normalisation ----
 
+std::vector<std::array<float, 3>> normalised(const std::vector<std::array<double, 3>>& raw) {
+  std::vector<std::array<float, 3>> out(raw.size());
+  qen::detail::normalise_coords(raw, out);
+  return out;
+}
+
 struct NormCase {
   const char* name;
   std::vector<std::array<double, 3>> raw;
@@ -174,14 +182,14 @@ const NormCase kNorm[] = {
 };
 class Normalise : public testing::TestWithParam<NormCase> {};
 TEST_P(Normalise, ScalesToEightHundredAndRoundsHalvesToEven) {
-  EXPECT_EQ(qen::detail::normalise_coords(GetParam().raw), GetParam().expected);
+  EXPECT_EQ(normalised(GetParam().raw), GetParam().expected);
 }
 INSTANTIATE_TEST_SUITE_P(Mdl, Normalise, testing::ValuesIn(kNorm), [](const auto& i) { return std::string(i.param.name); });
 
 // An atom at -0 beside one at +0 (the smallest value) lies at -0 from it, and stays there: files written from
 // the table show it as "-0.0000", as they always have.
 TEST(MdlNormalise, NegativeZeroKeepsItsSign) {
-  const auto out = qen::detail::normalise_coords({{0, 0, 0}, {-0.0, -0.0, -0.0}, {1, 0, 0}});
+  const auto out = normalised({{0, 0, 0}, {-0.0, -0.0, -0.0}, {1, 0, 0}});
   for (int d = 0; d < 3; ++d) {
     EXPECT_TRUE(std::signbit(out[1][static_cast<std::size_t>(d)])) << d;
     EXPECT_FALSE(std::signbit(out[0][static_cast<std::size_t>(d)])) << d;
@@ -507,7 +515,7 @@ TEST(MdlWrite, MolfileReadsBackTheSameStructure) {
   // Coordinates: the reader normalises, so compare with the normalised originals.
   std::vector<std::array<double, 3>> raw;
   for (int i = 1; i <= tab.NAtoms(); ++i) raw.push_back({tab.GetCoords(i, 1), tab.GetCoords(i, 2), tab.GetCoords(i, 3)});
-  const auto expected = qen::detail::normalise_coords(raw);
+  const auto expected = normalised(raw);
   for (int i = 1; i <= tab.NAtoms(); ++i)
     for (int d = 1; d <= 3; ++d) {
       EXPECT_NEAR(back.GetCoords(i, d), expected[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(d - 1)], 1.0f) << i << d;

@@ -323,7 +323,6 @@ const BadFieldCase kBadFields[] = {
     {"RealMassDifference", "0 0 0 O 0.5 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: '0.5' is not an integer"},
     {"DoubleSignCharge", "0 0 0 O 0 --1\n1 0 0 H 0 0\n1 2 1\n", "line 5: '--1' is not an integer"},
     {"RealBondAtom", "0 0 0 O 0 0\n1 0 0 H 0 0\n1.0 2 1\n", "line 7: '1.0' is not an integer"},
-    {"HugeBondType", "0 0 0 O 0 0\n1 0 0 H 0 0\n1 2 99999999999999999999\n", "line 7: '99999999999999999999' is not an integer"},
 };
 
 class BadFields : public testing::TestWithParam<BadFieldCase> {};

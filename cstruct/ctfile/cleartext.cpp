@@ -35,53 +35,8 @@ namespace qen {
 
 namespace {
 
-bool blank_char(char c) { return c == ' ' || c == '\t'; }
-
-// Free-format fields over the lines of a text file.
-class FieldCursor {
- public:
-  explicit FieldCursor(TextFile& f) : f_(f) {}
-
-  // Next field; nothing at the end of the input.
-  std::optional<std::string_view> token() {
-    for (;;) {
-      if (!has_) {
-        if (f_.Eof()) return std::nullopt;
-        no_ = f_.LineNo();
-        f_.ReadLn(line_);
-        pos_ = 0;
-        has_ = true;
-      }
-      while (pos_ < line_.size() && blank_char(line_[pos_])) ++pos_;
-      if (pos_ < line_.size()) {
-        const std::size_t start = pos_;
-        while (pos_ < line_.size() && !blank_char(line_[pos_])) ++pos_;
-        return std::string_view(line_).substr(start, pos_ - start);
-      }
-      has_ = false;
-    }
-  }
-  // The rest of the current line, or the next whole line when none is current; nothing at the end.
-  std::optional<std::string> rest_of_line() {
-    if (!has_) {
-      if (f_.Eof()) return std::nullopt;
-      no_ = f_.LineNo();
-      f_.ReadLn(line_);
-      pos_ = 0;
-    }
-    has_ = false;
-    return line_.substr(pos_);
-  }
-  void skip_line() { has_ = false; }
-  long line_no() const { return no_; }
-
- private:
-  TextFile& f_;
-  std::string line_;
-  std::size_t pos_ = 0;
-  bool has_ = false;
-  long no_ = 0;
-};
+using detail::FieldCursor;
+using detail::NumberField;
 
 // One block as read, before it reaches the table.
 struct Block {
@@ -95,26 +50,30 @@ struct Block {
   }
 };
 
-[[noreturn]] void no_number(long line, std::string_view token, const char* what) {
-  throw EInOutError("line " + std::to_string(line) + ": '" + std::string(token.substr(0, 40)) + "' is not " + what);
-}
-
 // Reads the fields of one atom record; a missing field (end of input) makes `missing` true.
 class RecordReader {
  public:
   RecordReader(FieldCursor& in, Block& block) : in_(in), block_(block) {}
   bool missing = false;
 
-  std::int64_t integer() {
+  // An integer field; one beyond 64 bits is reported and read as 0, unless the fields that follow depend on
+  // it (a partner count), where the reading cannot stay in step and raises.
+  std::int64_t integer(bool raise_out_of_range = false) {
     if (missing) return 0;
     const auto t = in_.token();
     if (!t) {
       missing = true;
       return 0;
     }
-    const auto v = detail::token_int(*t);
-    if (!v) no_number(in_.line_no(), *t, "an integer");
-    return *v;
+    std::int64_t v = 0;
+    const NumberField r = detail::int_token(*t, v);
+    if (r == NumberField::not_a_number) detail::raise_not_a_number(in_.line_no(), *t, "an integer");
+    if (r == NumberField::out_of_range) {
+      const std::string why = detail::quoted_token(*t) + " is outside the integer range";
+      if (raise_out_of_range) throw EInOutError("line " + std::to_string(in_.line_no()) + ": " + why);
+      block_.fail(in_.line_no(), why + " (read as 0)");
+    }
+    return v;
   }
 
   // An integer that must fit [lo, hi]; otherwise 0 and a false result.
@@ -135,17 +94,20 @@ class RecordReader {
       return 0;
     }
     double wide = 0;
-    const detail::RealField r = detail::token_real(*t, wide);
-    if (r == detail::RealField::not_a_number) no_number(in_.line_no(), *t, "a number");
+    const NumberField r = detail::real_token(*t, wide);
+    if (r == NumberField::not_a_number) detail::raise_not_a_number(in_.line_no(), *t, "a number");
     float v = 0;
-    if (r == detail::RealField::ok) {
+    if (r == NumberField::ok) {
+      // Converted from the text again: rounding the double to a float could round twice.
       std::string_view s = *t;
       if (s.size() > 1 && s[0] == '+') s.remove_prefix(1);
       const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v, std::chars_format::general);
-      if (ec == std::errc::result_out_of_range) v = std::fabs(wide) < 1.0 ? 0.0f : std::numeric_limits<float>::infinity();
+      // Too small for a float reads as zero of its sign, as too small for a double does.
+      if (ec == std::errc::result_out_of_range)
+        v = std::fabs(wide) < 1.0 ? std::copysign(0.0f, static_cast<float>(wide)) : std::numeric_limits<float>::infinity();
       (void)end;
     }
-    if (r == detail::RealField::not_finite || !std::isfinite(v)) {
+    if (r == NumberField::out_of_range || !std::isfinite(v)) {
       block_.fail(in_.line_no(), "coordinate '" + std::string(t->substr(0, 40)) + "' is not a finite number (read as 0)");
       v = 0;
     }
@@ -195,12 +157,12 @@ std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error) {
   // Name lines: the first character of each is dropped (an empty line gives nothing).
   const std::int64_t name_lines = b - (kind == Kind::Contab ? 2 * c : c);
   for (std::int64_t k = 0; k < name_lines; ++k) {
-    const auto text = in.rest_of_line();
-    if (!text) {
+    std::string_view text;
+    if (!in.next_line(text)) {
       block.fail(in.line_no(), "the input ends inside the name lines");
       return block;
     }
-    if (!text->empty()) block.name += text->substr(1);
+    if (!text.empty()) block.name += text.substr(1);
   }
 
   const std::int64_t atoms = std::min<std::int64_t>(std::max<std::int64_t>(c, 0), MaxAtoms);
@@ -215,7 +177,7 @@ std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error) {
     for (int d = 1; d <= dims; ++d) e.Coords[d] = rd.coordinate();
     int slot = 1;
     if (kind == Kind::Contab) {
-      const std::int64_t k = rd.integer();
+      const std::int64_t k = rd.integer(true);
       const long line = rd.line_no();
       const std::int64_t take = std::max<std::int64_t>(k, 0);
       std::vector<std::int64_t> partners, types;
@@ -253,6 +215,18 @@ std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error) {
   return block;
 }
 
+// Reads a block body and stores it in the table; a body without its counts leaves the previous structure.
+// The result, and in error the reason for a false one.
+bool read_block(TCTab& tab, TextFile& f, Kind kind, std::string& error) {
+  auto block = read_body(f, kind, error);
+  if (!block) return false;
+  tab.Clear();
+  tab.SetStrucName(block->name);
+  for (const auto& e : block->atoms) tab.AddAtom(e);
+  error = block->error;
+  return block->result;
+}
+
 // Reads characters up to "/" + keyword + blank; true when the header was found (the file then lies just after
 // the blank), false when the input ended first.
 bool find_header(TextFile& f, std::string_view keyword) {
@@ -286,14 +260,7 @@ std::string coord_text(float v) {
 
 bool TCTab::ReadConnTabBody(TextFile& InFile) {
   std::string error;
-  bool result = false;
-  if (auto block = read_body(InFile, Kind::Contab, error)) {
-    Clear();
-    FStrucName = block->name;
-    for (const auto& e : block->atoms) AddAtom(e);
-    result = block->result;
-    error = block->error;
-  }
+  const bool result = read_block(*this, InFile, Kind::Contab, error);
   FReadError = result ? std::string() : error;
   Changed();
   return result;
@@ -310,14 +277,7 @@ bool TCTab::ReadFromClearTextFile(TextFile& InFile) {
 bool TCTab::ReadFromClearTextFileCTABG(TextFile& InFile) {
   const bool found = find_header(InFile, "CTABG");
   std::string error;
-  bool result = false;
-  if (auto block = read_body(InFile, Kind::Ctabg, error)) {
-    Clear();
-    FStrucName = block->name;
-    for (const auto& e : block->atoms) AddAtom(e);
-    result = block->result;
-    error = block->error;
-  }
+  const bool result = read_block(*this, InFile, Kind::Ctabg, error);
   FReadError = result ? std::string() : found ? error : detail::no_block_error("CTABG");
   Changed();
   return result;

@@ -1,8 +1,6 @@
 // Number fields and lines of the structure-file formats: fixed columns, free-format tokens, the blank and
 // record-end tests every reader makes on its lines.
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <limits>
 
 #include "cstruct/ctfile/fields_p.h"
@@ -29,93 +27,17 @@ std::int32_t lenient_int(std::string_view field) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
-namespace {
-// The number syntax of the runtime: digits, point, sign, exponent. from_chars also takes "inf", "nan" and
-// hexadecimal digits, none of which a structure file means as a number.
-bool plain_number_char(char c) { return (c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'; }
-
-std::string_view without_plus(std::string_view t) {
-  if (t.size() > 1 && t[0] == '+' && t[1] != '+' && t[1] != '-') t.remove_prefix(1);
-  return t;
-}
-
-// Reads the longest real number at the start of t (after a dropped plus sign).
-RealField real_prefix(std::string_view t, double& value, std::size_t& used) {
-  value = 0;
-  used = 0;
-  t = without_plus(t);
-  if (simple_decimal(t, value, used)) return RealField::ok;
-  std::size_t n = 0;
-  while (n < t.size() && plain_number_char(t[n])) ++n;
-  if (n == 0) return RealField::not_a_number;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + n, value, std::chars_format::general);
-  if (ec == std::errc::invalid_argument) {
-    value = 0;
-    return RealField::not_a_number;
-  }
-  used = static_cast<std::size_t>(end - t.data());
-  if (ec == std::errc::result_out_of_range) {
-    // Too small for a double reads as 0, as the runtime has it; too large is no finite number.
-    long double wide = 0;
-    const auto [wend, wec] = std::from_chars(t.data(), t.data() + used, wide, std::chars_format::general);
-    bool tiny;
-    if (wec == std::errc() && wend == t.data() + used) {
-      tiny = std::fabs(wide) < 1.0L;
-    } else {
-      const auto e = t.substr(0, used).find_first_of("eE");
-      tiny = e != std::string_view::npos && e + 1 < used && t[e + 1] == '-';
-    }
-    value = 0;
-    return tiny ? RealField::ok : RealField::not_finite;
-  }
-  if (!std::isfinite(value)) {
-    value = 0;
-    return RealField::not_finite;
-  }
-  return RealField::ok;
-}
-}  // namespace
-
-double lenient_real(std::string_view field, RealField& outcome) {
+double lenient_real(std::string_view field, NumberField& outcome) {
   const std::string_view t = trim_blanks(field);
-  if (t.empty()) {
-    outcome = RealField::blank;
-    return 0;
-  }
   double value = 0;
-  std::size_t used = 0;
-  outcome = real_prefix(t, value, used);
-  // A number followed by other characters ("1,5000", a comma for the point) is no number: reading its
-  // start would place the atom at a plausible but wrong coordinate.
-  if (outcome == RealField::ok && used != without_plus(t).size()) {
-    outcome = RealField::not_a_number;
-    value = 0;
-  }
+  // The whole field must be the number: reading the start of "1,5000" (a comma for the point) would place
+  // the atom at a plausible but wrong coordinate.
+  outcome = t.empty() ? NumberField::ok : real_token(t, value);
   return value;
 }
 
-RealField token_real(std::string_view token, double& value) {
-  std::size_t used = 0;
-  const std::string_view t = without_plus(token);
-  RealField r = real_prefix(token, value, used);
-  if (r == RealField::ok && used != t.size()) r = RealField::not_a_number;
-  if (r != RealField::ok) value = 0;
-  return r;
-}
-
-std::optional<std::int64_t> token_int(std::string_view token) {
-  const std::string_view t = without_plus(token);
-  // Plain short integers, the whole of a structure file's integer fields, without the general conversion.
-  if (!t.empty() && t.size() <= 18) {
-    std::size_t i = t[0] == '-' ? 1 : 0;
-    std::int64_t v = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) v = v * 10 + (t[i] - '0');
-    if (i == t.size() && t.size() > (t[0] == '-' ? 1u : 0u)) return t[0] == '-' ? -v : v;
-  }
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), value);
-  if (ec != std::errc() || end != t.data() + t.size() || t.empty()) return std::nullopt;
-  return value;
+void raise_not_a_number(long line, std::string_view token, const char* what) {
+  throw EInOutError("line " + std::to_string(line) + ": " + quoted_token(token) + " is not " + what);
 }
 
 // ---- text helpers ----

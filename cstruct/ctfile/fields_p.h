@@ -6,10 +6,14 @@
 // shorter or empty field.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "host/QEN_textfile.h"
+#include "host/numbers_p.h"
 
 namespace qen::detail {
 
@@ -20,52 +24,14 @@ std::string_view column(std::string_view line, std::size_t first, std::size_t la
 //! other character. No digits read 0. Never throws; values beyond 32 bits saturate.
 std::int32_t lenient_int(std::string_view field);
 
-//! Outcome of a real-number field.
-enum class RealField : std::uint8_t { ok, blank, not_a_number, not_finite };
+//! Fixed-column real with "." as decimal point whatever the locale: blanks around the number are dropped, and
+//! the rest must be one free-format number (host/numbers_p.h). A blank field reads 0; a field that is no
+//! number (text after the number included, as in "1,5000") or out of range reads 0 and says so in outcome.
+double lenient_real(std::string_view field, NumberField& outcome);
 
-//! Fixed-column real with "." as decimal point whatever the locale: blanks around it and a plus sign are
-//! dropped, and the rest must be one number. A blank field reads 0 (blank); a field that is not a number
-//! (text after the number included, as in "1,5000"), or whose number is infinite, reads 0 and says so.
-double lenient_real(std::string_view field, RealField& outcome);
+//! Raises EInOutError for a free-format field on line `line` that holds no number ("an integer", "a number").
+[[noreturn]] void raise_not_a_number(long line, std::string_view token, const char* what);
 
-//! The common field "-12.3456" at the start of t (optional minus, 1 to 15 digits, at most one point, no
-//! exponent), converted exactly as the general conversion would; used is the length read. False for anything
-//! else, which then takes the general way. The digits and the power of ten are both exact doubles, so their
-//! quotient is the correctly rounded value, the same that from_chars gives. Inline: it is the inner loop of
-//! every reader.
-inline constexpr double kPow10[16] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-inline bool simple_decimal(std::string_view t, double& value, std::size_t& used) {
-  std::size_t i = 0;
-  const bool negative = i < t.size() && t[i] == '-';
-  if (negative) ++i;
-  std::uint64_t mantissa = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; i < t.size(); ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (++digits > 15) return false;
-      if (point) ++decimals;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0 || (i < t.size() && (t[i] == 'e' || t[i] == 'E'))) return false;
-  // Zero needs no division (the z of every atom of a flat structure): 0 over any power of ten is 0.
-  const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / kPow10[decimals];
-  value = negative ? -v : v;
-  used = i;
-  return true;
-}
-
-//! A whole free-format token as a real number ("12.5", "-3e2"): ok, not_a_number (also for "inf", "nan"
-//! and trailing text), or not_finite for a number too large for a double; value is 0 unless ok.
-RealField token_real(std::string_view token, double& value);
-//! A whole free-format token as an integer; nothing when it is not exactly a decimal integer that fits.
-std::optional<std::int64_t> token_int(std::string_view token);
 //! Ends the atom or bond block before its count is reached: the properties block, a data item or "$$$$".
 bool ends_block(std::string_view line);
 
@@ -88,5 +54,83 @@ std::string one_line(std::string_view text);
 //! file stop there instead of counting a failed record.
 bool is_no_block_error(const std::string& reason);
 std::string no_block_error(std::string_view keyword);
+
+// ---- free-format fields over the lines of a text file ----
+
+//! The lines of a text file with a read position inside the current line: free-format fields (separated by
+//! blanks, tabs and line ends, so a record may spread over lines), a few characters at a time, or whole lines.
+//! With stop_at_block_end, a field is never taken from a line that ends an atom or bond block (ends_block):
+//! that line stays current, for the caller to look at. Views stay valid until the cursor reads on.
+class FieldCursor {
+ public:
+  explicit FieldCursor(TextFile& f, bool stop_at_block_end = false) : f_(f), stop_(stop_at_block_end) {}
+
+  //! Makes sure a current line is there; false at the end of the input.
+  bool peek() {
+    if (has_) return true;
+    const long no = f_.LineNo();
+    if (!f_.ReadLnView(line_)) return false;
+    no_ = no;
+    pos_ = 0;
+    has_ = true;
+    return true;
+  }
+  std::string_view line() const { return line_; }
+  //! True when the current line is there and nothing of it has been read yet.
+  bool at_fresh_line() const { return has_ && pos_ == 0; }
+  //! Number of the current (or last) line.
+  long line_no() const { return no_; }
+
+  //! The rest of the current line, or the next whole line when none is current; false at the end of the input.
+  bool next_line(std::string_view& out) {
+    if (!peek()) return false;
+    out = line_.substr(pos_);
+    has_ = false;
+    return true;
+  }
+
+  //! Next free-format field. Nothing when the input ends first, or (with stop_at_block_end) when the field would
+  //! have to come from a line that ends the block.
+  std::optional<std::string_view> token() {
+    for (;;) {
+      if (!has_) {
+        if (!peek()) return std::nullopt;
+        if (stop_ && ends_block(line_)) return std::nullopt;
+      }
+      // Scanned through locals: stores into pos_ inside the loop would be repeated for every character.
+      const char* const begin = line_.data();
+      const char* const end = begin + line_.size();
+      const char* p = begin + pos_;
+      while (p < end && is_field_blank(*p)) ++p;
+      if (p < end) {
+        const char* const start = p;
+        while (p < end && !is_field_blank(*p)) ++p;
+        pos_ = static_cast<std::size_t>(p - begin);
+        return std::string_view(start, static_cast<std::size_t>(p - start));
+      }
+      has_ = false;  // the line end: the field continues on the next line
+    }
+  }
+
+  //! Up to n characters of the current line, without skipping anything.
+  std::string_view chars(std::size_t n) {
+    if (!has_) return {};
+    const std::size_t take = std::min(n, line_.size() - pos_);
+    const std::string_view s = line_.substr(pos_, take);
+    pos_ += take;
+    return s;
+  }
+
+  //! Leaves the rest of the current line unread.
+  void skip_line() { has_ = false; }
+
+ private:
+  TextFile& f_;
+  bool stop_;
+  std::string_view line_;  // valid until the next read from the file: taken apart before the cursor moves on
+  std::size_t pos_ = 0;
+  bool has_ = false;
+  long no_ = 0;
+};
 
 }  // namespace qen::detail

@@ -95,6 +95,29 @@ void read_properties(Lines& in, CTabRecord& rec, const std::string* first) {
   }
 }
 
+enum class BlockEnd { complete, input_ended, stopped };
+
+// Reads the `count` lines of the atom or bond block (kind "atom" or "bond"), each through take. The block
+// stops early when the input ends or at a line that ends the block, which is kept in stop.
+template <typename Lines, typename Take>
+BlockEnd read_block(Lines& in, CTabRecord& rec, std::int32_t count, const std::string& kind, std::string& stop, Take take) {
+  for (std::int32_t i = 1; i <= count; ++i) {
+    const auto read_so_far = [&] { return std::to_string(i - 1) + " of " + std::to_string(count); };
+    if (!in.more()) {
+      rec.fail(0, "the input ends after " + read_so_far() + " " + kind + " lines");
+      return BlockEnd::input_ended;
+    }
+    const std::string& line = in.next();
+    if (detail::ends_block(line)) {
+      rec.fail(in.line_no(), "the " + kind + " block ends after " + read_so_far() + " " + kind + "s");
+      stop = line;
+      return BlockEnd::stopped;
+    }
+    take(line);
+  }
+  return BlockEnd::complete;
+}
+
 // Reads a CTab from its counts line on; false result and reason in rec.
 template <typename Lines>
 CTabRecord read_ctab(Lines& in) {
@@ -113,42 +136,38 @@ CTabRecord read_ctab(Lines& in) {
   rec.start(counts.atoms, counts.bonds);
 
   std::string stop;  // a line that ended a block early
-  bool stopped = false;
-  for (std::int32_t i = 1; i <= rec.n; ++i) {
-    if (!in.more()) {
-      rec.fail(0, "the input ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atom lines");
-      return rec;
-    }
-    const std::string& line = in.next();
-    if (detail::ends_block(line)) {
-      rec.fail(in.line_no(), "the atom block ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atoms");
-      stop = line;
-      stopped = true;
-      break;
-    }
+  BlockEnd end = read_block(in, rec, rec.n, "atom", stop, [&](const std::string& line) {
     const detail::AtomLine a = detail::parse_atom_line(line);
     rec.add_atom(in.line_no(), a.xyz, a.bad_coord, a.symbol, a.mass_diff, a.charge_code);
-  }
-  if (!stopped) {
-    for (std::int32_t j = 1; j <= rec.m; ++j) {
-      if (!in.more()) {
-        rec.fail(0, "the input ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bond lines");
-        return rec;
-      }
-      const std::string& line = in.next();
-      if (detail::ends_block(line)) {
-        rec.fail(in.line_no(), "the bond block ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bonds");
-        stop = line;
-        stopped = true;
-        break;
-      }
+  });
+  if (end == BlockEnd::complete) {
+    end = read_block(in, rec, rec.m, "bond", stop, [&](const std::string& line) {
       const detail::BondLine b = detail::parse_bond_line(line);
       rec.add_bond(in.line_no(), b.first, b.second, b.type);
-    }
-    if (!stopped) rec.bonds_done = true;
+    });
+    if (end == BlockEnd::complete) rec.bonds_done = true;
   }
-  read_properties(in, rec, stopped ? &stop : nullptr);
+  if (end == BlockEnd::input_ended) return rec;
+  read_properties(in, rec, end == BlockEnd::stopped ? &stop : nullptr);
   return rec;
+}
+
+// Reads a molfile (its three header lines first) or a bare CTab, and stores an accepted record. A rejected
+// counts line keeps the previous structure, name included. The reason for a false result goes to error.
+template <typename Lines>
+bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error) {
+  std::string name;
+  if (molfile) {
+    name = in.next();
+    in.next();
+    in.next();
+  }
+  const CTabRecord rec = read_ctab(in);
+  error = rec.error;
+  if (rec.n < 1) return false;
+  detail::commit_ctab(tab, rec);
+  if (molfile) tab.SetStrucName(name);
+  return rec.result;
 }
 
 }  // namespace
@@ -157,46 +176,22 @@ CTabRecord read_ctab(Lines& in) {
 
 bool TCTab::ReadFromMDLCTabFile(TextFile& InFile) {
   FileLines in(InFile);
-  const CTabRecord rec = read_ctab(in);
-  FReadError = rec.error;
-  if (rec.n < 1) return false;
-  detail::commit_ctab(*this, rec);
-  return rec.result;
+  return read_mdl(*this, in, false, FReadError);
 }
 
 bool TCTab::ReadFromMDLCTabStream(TStream& InStream) {
   StreamLines in(InStream);
-  const CTabRecord rec = read_ctab(in);
-  FReadError = rec.error;
-  if (rec.n < 1) return false;
-  detail::commit_ctab(*this, rec);
-  return rec.result;
+  return read_mdl(*this, in, false, FReadError);
 }
 
 bool TCTab::ReadFromMDLMolFile(TextFile& InFile) {
   FileLines in(InFile);
-  const std::string name = in.next();
-  in.next();
-  in.next();
-  const CTabRecord rec = read_ctab(in);
-  FReadError = rec.error;
-  if (rec.n < 1) return false;  // a rejected record keeps the previous structure, name included
-  detail::commit_ctab(*this, rec);
-  FStrucName = name;
-  return rec.result;
+  return read_mdl(*this, in, true, FReadError);
 }
 
 bool TCTab::ReadFromMDLMolStream(TStream& InStream) {
   StreamLines in(InStream);
-  const std::string name = in.next();
-  in.next();
-  in.next();
-  const CTabRecord rec = read_ctab(in);
-  FReadError = rec.error;
-  if (rec.n < 1) return false;
-  detail::commit_ctab(*this, rec);
-  FStrucName = name;
-  return rec.result;
+  return read_mdl(*this, in, true, FReadError);
 }
 
 }  // namespace qen

@@ -26,10 +26,10 @@ CountsLine parse_counts_line(std::string_view line) {
 AtomLine parse_atom_line(std::string_view line) {
   AtomLine a;
   for (int d = 0; d < 3; ++d) {
-    RealField outcome;
+    NumberField outcome;
     const auto first = static_cast<std::size_t>(1 + 10 * d);
     a.xyz[static_cast<std::size_t>(d)] = lenient_real(column(line, first, first + 9), outcome);
-    if ((outcome == RealField::not_a_number || outcome == RealField::not_finite) && a.bad_coord == 0)
+    if (outcome != NumberField::ok && a.bad_coord == 0)
       a.bad_coord = d + 1;
   }
   a.symbol = std::string(trim_blanks(column(line, 32, 34)));
@@ -54,7 +54,7 @@ std::optional<std::vector<PropEntry>> parse_prop_line(std::string_view line, std
   return entries;
 }
 
-std::int32_t charge_from_code(std::int32_t code) { return code >= 1 && code <= 7 ? 4 - code : code; }
+std::int64_t charge_from_code(std::int64_t code) { return code >= 1 && code <= 7 ? 4 - code : code; }
 
 namespace {
 // The normalisation in the precision of Real: double for every structure whose extents a double can hold,
@@ -99,12 +99,6 @@ bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::arr
 
 void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
   if (!normalise_in<double>(raw, out)) normalise_in<long double>(raw, out);
-}
-
-std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw) {
-  std::vector<std::array<float, 3>> out(raw.size());
-  normalise_coords(raw, out);
-  return out;
 }
 
 // ---- the record ----
@@ -186,7 +180,7 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
                                                            : IntAtWeight(z);
   const std::int64_t w = ((iw + mass_diff % 256) % 256 + 256) % 256;
   weight.push_back(static_cast<std::uint8_t>(w));
-  const std::int64_t ch = (charge_code >= 1 && charge_code <= 7) ? 4 - charge_code : charge_code;
+  const std::int64_t ch = charge_from_code(charge_code);
   if (ch < -128 || ch > 127) {
     fail(line, "charge code " + std::to_string(charge_code) + " is outside -128..127 (read as 0)");
     charge.push_back(0);
@@ -252,71 +246,8 @@ bool CTabRecord::apply_prop_line(long line, std::string_view text) {
 
 void commit_ctab(TCTab& tab, const CTabRecord& rec) {
   tab.Clear();
-  std::array<std::array<float, 3>, MaxAtoms> coords{};
-  const auto n = static_cast<std::size_t>(std::clamp(rec.n, 0, MaxAtoms));
-  std::vector<std::array<float, 3>> spill;  // only for a record of more atoms than a table holds
-  std::span<std::array<float, 3>> normalised(coords.data(), rec.raw.size());
-  if (rec.raw.size() > coords.size()) {
-    spill.resize(rec.raw.size());
-    normalised = spill;
-  }
-  if (rec.bonds_done) normalise_coords(std::span(rec.raw.data(), rec.raw.size()), normalised);
-
-  // The reader accepts only bonds between two different atoms of the record, of types 1..4.
-  const bool bonds_within = std::all_of(rec.bonds.begin(), rec.bonds.end(), [&](const BondLine& b) {
-    return b.first >= 1 && b.first <= rec.n && b.second >= 1 && b.second <= rec.n && b.first != b.second &&
-           b.type >= 0 && b.type <= 255;
-  });
-  if (rec.atnum.size() == n && rec.raw.size() == n && bonds_within) {
-    // Every atom was read, so every bond names atoms of the record: each atom goes in with its finished bond
-    // lists. They are built here by the rules of EnterConn (a partner already listed takes the new type, a
-    // new one the first free slot) over the bonds in file order and then, for a complete bond block, by
-    // those of MakeSymmetricConnections (atoms in index order, each bond entered again at its other end),
-    // so the table ends up exactly as entering the bonds one by one leaves it.
-    struct Lists {
-      std::uint8_t to[MaxConn];
-      std::uint8_t type[MaxConn];
-      int count;
-    };
-    std::array<Lists, MaxAtoms + 1> lists;
-    std::array<std::uint64_t, MaxAtoms + 1> listed{};
-    std::uint8_t slot[MaxAtoms + 1][MaxAtoms + 1];  // slot of b in a's list, where listed[a] has bit b
-    for (std::size_t i = 1; i <= n; ++i) lists[i].count = 0;
-    const auto enter = [&](std::size_t a, std::size_t b, int t) {
-      Lists& l = lists[a];
-      if (listed[a] & (std::uint64_t{1} << b)) {
-        l.type[slot[a][b]] = static_cast<std::uint8_t>(t);
-        return;
-      }
-      if (l.count == MaxConn) return;  // a full list takes no more (the reader's degree check keeps this away)
-      slot[a][b] = static_cast<std::uint8_t>(l.count);
-      l.to[l.count] = static_cast<std::uint8_t>(b);
-      l.type[l.count] = static_cast<std::uint8_t>(t);
-      ++l.count;
-      listed[a] |= std::uint64_t{1} << b;
-    };
-    for (const auto& b : rec.bonds) enter(static_cast<std::size_t>(b.first), static_cast<std::size_t>(b.second), b.type);
-    if (rec.bonds_done)
-      for (std::size_t i = 1; i <= n; ++i)
-        for (int k = 0; k < lists[i].count; ++k) enter(lists[i].to[k], i, lists[i].type[k]);
-    for (std::size_t i = 0; i < n; ++i) {
-      CTElem e;
-      e.AtNum = rec.atnum[i];
-      e.AtWeight = rec.weight[i];
-      e.Charge = rec.charge[i];
-      if (rec.bonds_done)
-        for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
-      const Lists& l = lists[i + 1];
-      for (int k = 0; k < l.count; ++k) {
-        e.ConnTo[k + 1] = l.to[k];
-        e.TypConn[k + 1] = l.type[k];
-      }
-      tab.AddAtom(e);
-    }
-    tab.SetNAtoms(rec.n);
-    return;
-  }
-
+  std::array<std::array<float, 3>, MaxAtoms> normalised{};  // the record holds at most as many atoms
+  if (rec.bonds_done) normalise_coords(std::span(rec.raw.data(), rec.raw.size()), std::span(normalised.data(), rec.raw.size()));
   for (std::size_t i = 0; i < rec.atnum.size(); ++i) {
     CTElem e;
     e.AtNum = rec.atnum[i];
@@ -327,6 +258,8 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
     tab.AddAtom(e);
   }
   tab.SetNAtoms(rec.n);  // atoms the input did not reach stay empty
+  // The bonds at their first atom in file order (a repeated bond takes its last type), then, for a complete
+  // bond block, at their other end.
   for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
   if (rec.bonds_done) tab.MakeSymmetricConnections();
 }

@@ -57,13 +57,11 @@ struct PropEntry {
 std::optional<std::vector<PropEntry>> parse_prop_line(std::string_view line, std::string_view kind);
 
 //! Charge code of the atom block: 1..7 mean +3..-3 (4 means 0); any other code is the charge itself.
-std::int32_t charge_from_code(std::int32_t code);
+std::int64_t charge_from_code(std::int64_t code);
 
-//! Raw coordinates of atoms 1..n (index 0 unused) to whole numbers 0..32767 with one scale on all axes:
-//! the smallest x, y and z become 0, the x extent 800 or the y extent 600 (the larger scale wins), capped
-//! so that no extent exceeds 32767. A structure without extent gets all zeros.
-std::vector<std::array<float, 3>> normalise_coords(const std::vector<std::array<double, 3>>& raw);
-//! The same into out, which holds as many triples as raw.
+//! Raw coordinates of the atoms to whole numbers 0..32767 with one scale on all axes, into out (as many
+//! triples as raw): the smallest x, y and z become 0, the x extent 800 or the y extent 600 (the larger scale
+//! wins), capped so that no extent exceeds 32767. A structure without extent gets all zeros.
 void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out);
 
 // ---- one connection table as read, before it reaches a TCTab ----

@@ -34,77 +34,9 @@ constexpr std::string_view kPropNames[20] = {"MELTP", "BOILP", "DENSI", "REFRX",
                                              "WAALB", "WSOLU", "DHF0",  "DFF0",  "LOGKF", "ENTR0", "LOGHY",
                                              "DIPOL", "HEATV", "MOLVL", "RETIX", "CRITT", "POLAR"};
 
-bool is_blank_char(char c) { return c == ' ' || c == '\t'; }
-
-// Lines of the SD file with a read position inside the current line, for the free-format fields.
-class SdCursor {
- public:
-  explicit SdCursor(TextFile& f) : f_(f) {}
-
-  // Makes sure a current line is there; false at the end of the input.
-  bool peek() {
-    if (has_) return true;
-    const long no = f_.LineNo();
-    if (!f_.ReadLnView(line_)) return false;
-    no_ = no;
-    pos_ = 0;
-    has_ = true;
-    return true;
-  }
-  std::string_view line() const { return line_; }
-  // True when the current line is there and nothing of it has been read yet.
-  bool at_fresh_line() const { return has_ && pos_ == 0; }
-  long line_no() const { return no_; }
-
-  // The next whole line (the current one, when it has not been read from); false at the end of the input.
-  bool next_line(std::string_view& out) {
-    if (!peek()) return false;
-    out = line_;
-    has_ = false;
-    return true;
-  }
-
-  // Next free-format field: blanks, tabs and line ends are skipped. Nothing when the input ends first or when
-  // the field would have to come from a line that ends the block (that line then stays current).
-  std::optional<std::string_view> token() {
-    for (;;) {
-      if (!has_) {
-        if (!peek()) return std::nullopt;
-        if (detail::ends_block(line_)) return std::nullopt;
-      }
-      // Scanned through locals: stores into pos_ inside the loop would be repeated for every character.
-      const char* const begin = line_.data();
-      const char* const end = begin + line_.size();
-      const char* p = begin + pos_;
-      while (p < end && is_blank_char(*p)) ++p;
-      if (p < end) {
-        const char* const start = p;
-        while (p < end && !is_blank_char(*p)) ++p;
-        pos_ = static_cast<std::size_t>(p - begin);
-        return std::string_view(start, static_cast<std::size_t>(p - start));
-      }
-      has_ = false;  // the line end: the field continues on the next line
-    }
-  }
-
-  // Up to n characters of the current line, without skipping anything.
-  std::string_view chars(std::size_t n) {
-    if (!has_) return {};
-    const std::size_t take = std::min(n, line_.size() - pos_);
-    const std::string_view s = line_.substr(pos_, take);
-    pos_ += take;
-    return s;
-  }
-
-  void skip_line() { has_ = false; }
-
- private:
-  TextFile& f_;
-  std::string_view line_;  // valid until the next read from the file: taken apart before the cursor moves on
-  std::size_t pos_ = 0;
-  bool has_ = false;
-  long no_ = 0;
-};
+using detail::FieldCursor;
+using detail::is_field_blank;
+using detail::NumberField;
 
 // ---- the usual atom and bond line, read in one pass ----
 //
@@ -128,7 +60,7 @@ const char* skip_blanks(const char* p, const char* end) {
       p += 8;
     }
   }
-  while (p < end && is_blank_char(*p)) ++p;
+  while (p < end && is_field_blank(*p)) ++p;
   return p;
 }
 
@@ -136,7 +68,7 @@ const char* skip_blanks(const char* p, const char* end) {
 bool plain_decimal(const char*& p, const char* end, double& value) {
   std::size_t used = 0;
   if (!detail::simple_decimal(std::string_view(p, static_cast<std::size_t>(end - p)), value, used)) return false;
-  if (p + used != end && !is_blank_char(p[used])) return false;
+  if (p + used != end && !is_field_blank(p[used])) return false;
   p += used;
   return true;
 }
@@ -153,7 +85,7 @@ bool plain_integer(const char*& p, const char* end, std::int64_t& value) {
     if (c >= '0' && c <= '9') {
       v = v * 10 + (c - '0');
       if (++digits > 17) return false;
-    } else if (is_blank_char(c)) {
+    } else if (is_field_blank(c)) {
       break;
     } else {
       return false;
@@ -203,28 +135,28 @@ bool plain_bond_line(std::string_view line, std::int64_t (&f)[3]) {
   return true;
 }
 
-[[noreturn]] void not_a_number(long line, std::string_view token, const char* what) {
-  std::string t(token.substr(0, 40));
-  throw EInOutError("line " + std::to_string(line) + ": '" + t + (token.size() > 40 ? "...'" : "'") + " is not " + what);
-}
-
-double real_field(SdCursor& in, std::string_view token, CTabRecord& rec, char axis) {
+// A coordinate: a value too large for a double is reported and read as 0, as the fixed-column readers have it.
+double coordinate(FieldCursor& in, std::string_view token, CTabRecord& rec, char axis) {
   double v = 0;
-  const detail::RealField r = detail::token_real(token, v);
-  if (r == detail::RealField::not_a_number) not_a_number(in.line_no(), token, "a number");
-  if (r == detail::RealField::not_finite)
+  const NumberField r = detail::real_token(token, v);
+  if (r == NumberField::not_a_number) detail::raise_not_a_number(in.line_no(), token, "a number");
+  if (r == NumberField::out_of_range)
     rec.fail(in.line_no(), std::string(1, axis) + " coordinate is not a finite number (read as 0)");
   return v;
 }
 
-std::int64_t int_field(SdCursor& in, std::string_view token) {
-  const auto v = detail::token_int(token);
-  if (!v) not_a_number(in.line_no(), token, "an integer");
-  return *v;
+// An integer field; one beyond 64 bits is reported and read as 0 (no atom, bond type or code is that large).
+std::int64_t integer(FieldCursor& in, std::string_view token, CTabRecord& rec) {
+  std::int64_t v = 0;
+  const NumberField r = detail::int_token(token, v);
+  if (r == NumberField::not_a_number) detail::raise_not_a_number(in.line_no(), token, "an integer");
+  if (r == NumberField::out_of_range)
+    rec.fail(in.line_no(), detail::quoted_token(token) + " is outside the integer range (read as 0)");
+  return v;
 }
 
 // Atom block, free-format; false when the input or the block ended before n atoms.
-bool read_atoms(SdCursor& in, CTabRecord& rec) {
+bool read_atoms(FieldCursor& in, CTabRecord& rec) {
   for (std::int32_t i = 1; i <= rec.n; ++i) {
     const auto short_block = [&] {
       rec.fail(0, "the atom block ends after " + std::to_string(i - 1) + " of " + std::to_string(rec.n) + " atoms");
@@ -242,16 +174,16 @@ bool read_atoms(SdCursor& in, CTabRecord& rec) {
     for (std::size_t d = 0; d < 3; ++d) {
       const auto t = in.token();
       if (!t) return short_block();
-      xyz[d] = real_field(in, *t, rec, static_cast<char>('x' + d));
+      xyz[d] = coordinate(in, *t, rec, static_cast<char>('x' + d));
     }
     const long line = in.line_no();
     const std::string symbol(detail::trim_blanks(in.chars(3)));
     const auto dd = in.token();
     if (!dd) return short_block();
-    const std::int64_t mass_diff = int_field(in, *dd);
+    const std::int64_t mass_diff = integer(in, *dd, rec);
     const auto cc = in.token();
     if (!cc) return short_block();
-    const std::int64_t charge_code = int_field(in, *cc);
+    const std::int64_t charge_code = integer(in, *cc, rec);
     in.skip_line();
     rec.add_atom(line, xyz, 0, symbol, mass_diff, charge_code);
   }
@@ -259,7 +191,7 @@ bool read_atoms(SdCursor& in, CTabRecord& rec) {
 }
 
 // Bond block, free-format; false when the input or the block ended before m bonds.
-bool read_bonds(SdCursor& in, CTabRecord& rec) {
+bool read_bonds(FieldCursor& in, CTabRecord& rec) {
   for (std::int32_t j = 1; j <= rec.m; ++j) {
     const auto short_block = [&] {
       rec.fail(0, "the bond block ends after " + std::to_string(j - 1) + " of " + std::to_string(rec.m) + " bonds");
@@ -276,7 +208,7 @@ bool read_bonds(SdCursor& in, CTabRecord& rec) {
     for (auto& v : f) {
       const auto t = in.token();
       if (!t) return short_block();
-      v = int_field(in, *t);
+      v = integer(in, *t, rec);
     }
     const long line = in.line_no();
     in.skip_line();
@@ -288,7 +220,7 @@ bool read_bonds(SdCursor& in, CTabRecord& rec) {
 }  // namespace
 
 bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
-  SdCursor in(InFile);
+  FieldCursor in(InFile, true);
   CTabRecord rec;
   std::string name;
   std::string_view line;
@@ -360,7 +292,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
       const std::string_view v = detail::trim_space(value);
       const std::string_view first = v.substr(0, v.find_first_of(" \t"));
       double par = 0;
-      if (first.empty() || detail::token_real(first, par) != detail::RealField::ok) continue;
+      if (first.empty() || detail::real_token(first, par) != NumberField::ok) continue;
       for (auto& p : Props)
         if (p.ID.empty()) {
           p.ID = std::string(kPropNames[listed]);
