@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cdata/QEN_CData.h"
 #include "host/QEN_array.h"
@@ -157,12 +158,28 @@ class TMolForm : public TGraphicControl {
   void SetAlignment(TAlignment Value);
 
   void Paint() override;
+  //! The width the control needs to show its whole formula as Paint lays it out in the current font and
+  //! settings: the text from column 1 on, one free column on either side.
+  std::int32_t NaturalWidth() const;
 
  protected:
   void AssignTo(TPersistent* Dest) const override;
   std::string ClassName() const override { return "TMolForm"; }
 
  private:
+  // One piece of the painted formula: a symbol, a count or a mass number, in its font size (points).
+  struct TextItem {
+    std::string Text;
+    std::int32_t X = 0, Y = 0;
+    std::int32_t Size = 0;
+  };
+  struct TextLayout {
+    std::vector<TextItem> Items;
+    std::int32_t End = 1;     // pen position after the last piece
+    std::int32_t Height = 0;  // the height the control takes
+  };
+  // Lays the formula out with the metrics of canvas (whose font it sets to the control's font).
+  TextLayout LayOut(TCanvas* canvas) const;
   bool FindFormula(bool Exact, bool CheckPlausibility);
   void write_match();
   TParseResult AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);

@@ -17,12 +17,6 @@ namespace qen {
 
 namespace {
 
-struct TextItem {
-  std::string Text;
-  std::int32_t X = 0, Y = 0;
-  std::int32_t Size = 0;  // font size in points
-};
-
 void prepare(TBitmap& bmp, const TFont* font, TColor back, TColor text) {
   TCanvas* cv = bmp.Canvas();
   cv->SetFont(font);
@@ -35,27 +29,23 @@ void prepare(TBitmap& bmp, const TFont* font, TColor back, TColor text) {
 
 }  // namespace
 
-void TMolForm::Paint() {
-  if (!Visible() && !Designing()) return;
-  TCanvas* canvas = Canvas();
-
+TMolForm::TextLayout TMolForm::LayOut(TCanvas* canvas) const {
   // Font sizes: counts and mass numbers are a fifth smaller; the height holds two lines of them.
   canvas->SetFont(Font());
+  TextLayout layout;
   const std::int32_t s = canvas->Font()->Size();
   const auto small = static_cast<std::int32_t>(Round(s * 0.8) + 1);
   canvas->Font()->SetSize(small);
-  const std::int32_t height = 2 * canvas->TextHeight("M");
-  canvas->Font()->SetSize(s);
-  if (height != Height()) SetHeight(height);
-  const std::int32_t W = Width(), H = Height();
+  layout.Height = 2 * canvas->TextHeight("M");
+  const std::int32_t H = layout.Height;
 
-  // Layout: the items follow each other without gaps from x = 1.
-  std::vector<TextItem> items;
-  std::int32_t x = 1;
+  // The items follow each other without gaps from x = 1.
+  std::int32_t& x = layout.End;
+  x = 1;
   auto place = [&](std::string text, std::int32_t y, std::int32_t size) {
     canvas->Font()->SetSize(size);
     const std::int32_t w = canvas->TextWidth(text);
-    items.push_back({std::move(text), x, y, size});
+    layout.Items.push_back({std::move(text), x, y, size});
     x += w;
   };
   if (FShowAsText) {
@@ -73,11 +63,28 @@ void TMolForm::Paint() {
     }
   }
   canvas->Font()->SetSize(s);
+  return layout;
+}
 
-  // Off-screen bitmaps. The text bitmap is twice the control's width, and wider when the formula needs it, so
-  // that the part of the formula copied below always lies inside it.
+std::int32_t TMolForm::NaturalWidth() const {
+  TBitmap scratch(1, 1);  // a canvas for the text metrics, so that the control's own picture stays as it is
+  return LayOut(scratch.Canvas()).End + 1;
+}
+
+void TMolForm::Paint() {
+  if (!Visible() && !Designing()) return;
+  TCanvas* canvas = Canvas();
+  const TextLayout layout = LayOut(canvas);
+  if (layout.Height != Height()) SetHeight(layout.Height);
+  const std::int32_t W = Width(), H = Height();
+  const std::int32_t x = layout.End;
+  const std::vector<TextItem>& items = layout.Items;
+
+  // Off-screen bitmaps. The text bitmap holds the formula (columns 1..x-1) and the source rectangle copied
+  // below, which never reaches past x or W; a control as wide as its formula thus needs no bitmap wider than
+  // itself (twice its width could exceed the largest bitmap for a long formula in a large font).
   const TColor back = FTransparent ? clBlack : FColorBkg;
-  const std::int32_t text_width = std::max(2 * W, x);
+  const std::int32_t text_width = std::max(W, x);
   TBitmap image(W, H), text(text_width, H), mask(text_width, H);
   prepare(image, Font(), back, FColorTxt);
   prepare(text, Font(), back, FColorTxt);

@@ -12,8 +12,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cform/QEN_cform.h"
+#include "host/QEN_base.h"
 #include "host/qt/QEN_qtcanvas.h"
 
 using namespace qen;
@@ -313,3 +316,75 @@ TEST(MolFormPaint, HiddenControlDoesNotPaint) {
 }
 
 }  // namespace
+
+// The natural width: one free column, the pieces side by side at their widths in their font sizes, one free
+// column. A control of that width, left-aligned, shows the whole formula: the same pixels as a control far
+// wider, and nothing of the formula lies beyond it.
+struct NaturalWidthCase {
+  const char* formula;
+  TIsotVisib visibility;
+  int font_size;
+  std::vector<std::pair<const char*, bool>> pieces;  // text, in the small font
+};
+
+TEST(MolFormPaint, NaturalWidthHoldsTheWholeFormula) {
+  const NaturalWidthCase cases[] = {
+      {"H2O", ivSpecial, 10, {{"H", false}, {"2", true}, {"O", false}}},
+      {"C6H12O6", ivNone, 20, {{"C", false}, {"6", true}, {"H", false}, {"12", true}, {"O", false}, {"6", true}}},
+      {"13C1 C5 H12", ivSpecial, 13, {{"13", true}, {"C", false}, {"C", false}, {"5", true}, {"H", false}, {"12", true}}},
+      {"D2 17O", ivAlways, 7, {{"D", false}, {"2", true}, {"17", true}, {"O", false}}},
+      {"U235 1H", ivAlways, 31, {{"238", true}, {"U", false}, {"235", true}, {"1", true}, {"H", false}}},
+  };
+  for (const NaturalWidthCase& c : cases) {
+    TMolForm wide(nullptr);
+    wide.Font()->SetSize(c.font_size);
+    wide.SetIsotopeVis(c.visibility);
+    wide.SetAlignment(taLeftJustify);
+    wide.SetWidth(2000);
+    wide.SetMolFormula(c.formula);
+
+    TCanvas& cv = *wide.Canvas();
+    cv.SetFont(wide.Font());
+    const int small = static_cast<int>(Round(c.font_size * 0.8) + 1);
+    int expected = 1;
+    for (const auto& [text, is_small] : c.pieces) {
+      cv.Font()->SetSize(is_small ? small : c.font_size);
+      expected += cv.TextWidth(text);
+    }
+    expected += 1;
+    const int natural = wide.NaturalWidth();
+    EXPECT_EQ(natural, expected) << c.formula;
+
+    const Box all = ink(wide, wide.ColorBkg());
+    ASSERT_FALSE(all.empty()) << c.formula;
+    EXPECT_GE(all.left, 1) << c.formula;
+    EXPECT_LE(all.right, natural - 2) << c.formula;
+    EXPECT_GE(all.right, natural - 2 - c.font_size / 4) << c.formula << ": the width leaves room the ink does not use";
+
+    TMolForm fitted(nullptr);
+    fitted.Font()->SetSize(c.font_size);
+    fitted.SetIsotopeVis(c.visibility);
+    fitted.SetAlignment(taLeftJustify);
+    fitted.SetWidth(natural);
+    fitted.SetMolFormula(c.formula);
+    EXPECT_EQ(fitted.Height(), wide.Height());
+    const QImage a = qt::ToQImage(fitted.Surface()), b = qt::ToQImage(wide.Surface());
+    EXPECT_EQ(a, b.copy(0, 0, natural, b.height())) << c.formula;
+  }
+}
+
+TEST(MolFormPaint, NaturalWidthFollowsTheSettingsAndLeavesThePictureAlone) {
+  TMolForm f(nullptr);
+  f.SetMolFormula("13C1 C5 H12");
+  const QImage before = qt::ToQImage(f.Surface());
+  const int special = f.NaturalWidth();
+  EXPECT_EQ(qt::ToQImage(f.Surface()), before);
+  f.SetIsotopeVis(ivNone);
+  EXPECT_LT(f.NaturalWidth(), special);
+  f.SetShowAsText(true);
+  TCanvas& cv = *f.Canvas();
+  cv.SetFont(f.Font());
+  EXPECT_EQ(f.NaturalWidth(), cv.TextWidth("13C1 C5 H12") + 2);
+  f.Clear();
+  EXPECT_EQ(f.NaturalWidth(), 2);
+}

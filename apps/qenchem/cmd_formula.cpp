@@ -57,19 +57,16 @@ void draw_png(const FormulaOptions& opt) {
   if (opt.width > 0) {
     form.SetWidth(opt.width);
   } else {
-    // Left-aligned in a wide control, the formula's last inked column gives the width it needs.
-    form.SetWidth(4000);
-    form.SetAlignment(qen::taLeftJustify);
+    form.SetVisible(false);  // parsed without painting, to be measured
     form.SetMolFormula(opt.text);
-    const qen::TColor back = qen::ColorToRGB(form.ColorBkg());
-    int last = 0;
-    for (int x = form.Width() - 1; x > 0 && last == 0; --x)
-      for (int y = 0; y < form.Height() && last == 0; ++y)
-        if (form.Canvas()->Pixels(x, y) != back) last = x;
-    form.SetWidth(last + 3);  // one background column before and two after the ink
-    form.SetAlignment(qen::taCenter);
+    form.SetWidth(form.NaturalWidth());
+    form.SetVisible(true);
   }
-  form.SetMolFormula(opt.text);  // parses and paints
+  try {
+    form.SetMolFormula(opt.text);  // parses and paints
+  } catch (const qen::EOutOfResources&) {
+    throw InputError("the drawing would be " + std::to_string(form.Width()) + " pixels wide, too wide for a picture");
+  }
   OutputFile file(opt.png, {}, "the output file");
   try {
     form.Surface().SaveToFile(file.path());

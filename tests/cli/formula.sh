@@ -45,6 +45,12 @@ expect_ok formula H2O -o "$work/water.png"
 expect_ok formula "13C1 C5 H12 O6" -o "$work/iso.png" --font-size 20 --isotopes always --json
 check_json 'd["nominal_mass"] == 181'
 [ -s "$work/iso.png" ] || fail "$last: no PNG written"
+# As wide as the whole formula, also beyond 4000 pixels.
+long="255Md255 255No255 255Lr255 255Fm255 255Es255 255Cf255 255Bk255 255Cm255 255Am255 255Pu255"
+long="$long 255Np255 255Mo255 255Mn255 255Mg255 255Nd255 255Nb255 255Ne255 255Ni255 255Hg255 255Ho255"
+expect_ok formula "$long" -o "$work/long.png" --font-size 60 --isotopes always
+width=$(od -An -tu1 -j16 -N4 "$work/long.png" | awk '{print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4}')
+[ "$width" -gt 6000 ] || fail "$last: the picture is $width pixels wide, too narrow for the formula"
 expect_error 1 formula H2O -o "$work/no/such/folder/x.png"
 expect_error 2 formula
 expect_error 2 formula H2O --isotopes sometimes
