@@ -97,6 +97,13 @@ inline constexpr int FrgTypeCount = 29;
 //! The counts of all 29 kinds, indexed by FrgType.
 using FrgCounts = std::array<std::int32_t, FrgTypeCount>;
 
+//! What the last structure-file read found (TCTab::LastReadOutcome).
+enum TReadOutcome : std::uint8_t {
+  roRecord,      //!< a record that read cleanly: the read returned true
+  roBadRecord,   //!< a record with a fault: the read returned false (reason in ReadError) or raised
+  roEndOfInput   //!< no record: nothing but blank text (CONTAB, CTABG: no block header) was left in the input
+};
+
 //! Search modes offered to callers of the substructure search.
 enum SSSMode : std::uint8_t { smSkeleton, smAtoms, smBonds, smAtomAndBonds };
 
@@ -295,6 +302,10 @@ class TCTab : public TComponent {
                            std::int32_t Regnum, const std::string& comment) const;
   //! Why the last read returned false ("line 4: atom count 64 is outside 1..63"); empty after a clean read.
   const std::string& ReadError() const { return FReadError; }
+  //! What the last read of any structure-file reader found: a record (true), a bad record (false, or the read
+  //! raised), or the end of the input, where a caller stepping through a file stops instead of counting a
+  //! failed record. The bool results keep their meaning; this tells the two kinds of false apart.
+  TReadOutcome LastReadOutcome() const { return FReadOutcome; }
 
   // ---- SD files (ctfile/sdf.cpp) ----
   bool ReadFromMDLSDFile(TextFile& InFile, TProps& Props);
@@ -335,6 +346,7 @@ class TCTab : public TComponent {
   CoordUnitType FCoordUnit = cuUnknown;
   Array1<CTElem, MaxAtoms> FAtomEntries;
   std::string FReadError;
+  TReadOutcome FReadOutcome = roRecord;
 };
 
 }  // namespace qen

@@ -10,10 +10,17 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "host/QEN_textfile.h"
 
 namespace qen {
+
+//! True for the line that ends an SD record, "$$$$" (blanks and tabs around it allowed).
+bool SdIsRecordEnd(std::string_view line);
+//! True for the header line of an SD data item: ">" first, and the item's name in angle brackets ("> <MELTP>",
+//! ">  <CAS_RN> (12)", "> 25 <BOILP>").
+bool SdIsDataHeader(std::string_view line);
 
 //! A half-open byte range [first, last) of a file.
 struct SdByteRange {

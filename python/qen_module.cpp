@@ -646,7 +646,7 @@ class SDReader {
       } catch (const qen::EInOutError& e) {
         broken = e.what();
       }
-      if (broken.empty() && !ok && rec.text.find_first_not_of(" \t\r\n") == std::string::npos) continue;
+      if (broken.empty() && m.tab->LastReadOutcome() == qen::roEndOfInput) continue;  // blank text at the end
       m.ok = ok;
       m.error = ok ? std::string() : !broken.empty() ? broken : m.tab->ReadError();
       if (!broken.empty()) m.tab->Clear();  // a broken record leaves no structure
@@ -681,9 +681,7 @@ std::vector<Molecule> read_cleartext(std::string body, bool ctabg) {
     } catch (const qen::EInOutError& e) {
       broken = e.what();
     }
-    if (broken.empty() && !ok && m.tab->NAtoms() == 0 &&
-        m.tab->ReadError().find("before the end of the input") != std::string::npos)
-      break;  // nothing but text without a header is left
+    if (broken.empty() && m.tab->LastReadOutcome() == qen::roEndOfInput) break;  // no block header is left
     m.ok = ok;
     m.error = ok ? std::string() : !broken.empty() ? broken : m.tab->ReadError();
     m.index = static_cast<int>(out.size()) + 1;

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "cstruct/QEN_cstruct.h"
-#include "cstruct/ctfile/record_p.h"
 #include "fuzz/fuzz_common.h"
 #include "host/QEN_textfile.h"
 
@@ -82,7 +81,7 @@ TEST_P(Header, FoundBySlashAndKeyword) {
   EXPECT_EQ(tab.NAtoms(), GetParam().found ? 1 : 0);
   if (!GetParam().found) {
     EXPECT_EQ(tab.StrucName(), "before");
-    EXPECT_TRUE(qen::detail::is_no_block_error(tab.ReadError())) << tab.ReadError();
+    EXPECT_EQ(tab.LastReadOutcome(), qen::roEndOfInput) << tab.ReadError();
   }
 }
 INSTANTIATE_TEST_SUITE_P(Contab, Header, testing::ValuesIn(kHeaders), [](const auto& i) { return std::string(i.param.name); });
@@ -93,7 +92,7 @@ TEST(Contab, NonPositiveLineCountLeavesTheTable) {
   EXPECT_FALSE(read_contab(tab, "/CONTAB 0 3\n"));
   EXPECT_FALSE(read_contab(tab, "/CONTAB -4 -2\n"));
   EXPECT_EQ(tab.NAtoms(), 3);
-  EXPECT_FALSE(qen::detail::is_no_block_error(tab.ReadError()));
+  EXPECT_EQ(tab.LastReadOutcome(), qen::roBadRecord);
 }
 
 // Values the table cannot hold never reach it (narrowed to a byte, a partner 257 would become atom 1).
@@ -198,7 +197,7 @@ TEST(Ctabg, NameLineAndTwentyTwoNumbers) {
   EXPECT_EQ(tab.CheckConnect(1, 2), 1);
   EXPECT_EQ(tab.CheckConnect(2, 1), 1);
   EXPECT_FALSE(read_ctabg(tab, "/CONTAB 3 2\n"));
-  EXPECT_TRUE(qen::detail::is_no_block_error(tab.ReadError()));
+  EXPECT_EQ(tab.LastReadOutcome(), qen::roEndOfInput);
   EXPECT_EQ(tab.NAtoms(), 2);
   EXPECT_FALSE(read_ctabg(tab, "/CTABG 1 1\n6 12 0 0 0 0 300 0 0 0 0 0 0 0 1 0 0 0 0 0 0 0\n"));
   EXPECT_EQ(tab.GetNBonds(1), 0);

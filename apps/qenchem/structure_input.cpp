@@ -11,7 +11,6 @@
 #include <iostream>
 
 #include "apps/qenchem/commands.h"
-#include "cstruct/ctfile/record_p.h"
 
 namespace qenchem {
 
@@ -56,7 +55,7 @@ std::optional<Format> guess_from_content(const std::string& head) {
     rest.remove_prefix(eol + (rest.compare(eol, 2, "\r\n") == 0 ? 2 : 1));
   }
   for (const auto& l : lines)
-    if (qen::detail::is_record_end(l) || (l.size() > 2 && l[0] == '>' && qen::detail::data_header_name(l))) return Format::sdf;
+    if (qen::SdIsRecordEnd(l) || (l.size() > 2 && qen::SdIsDataHeader(l))) return Format::sdf;
   if (lines.size() >= 4 && looks_like_counts(lines[3])) return Format::mol;
   if (!lines.empty() && looks_like_counts(lines[0])) return Format::ctab;
   if (head.find("/CONTAB ") != std::string::npos) return Format::contab;
@@ -71,7 +70,7 @@ void skip_to_record_end(qen::TextFile& f) {
   for (;;) {
     try {
       while (f.ReadLnView(line))
-        if (qen::detail::is_record_end(line)) return;
+        if (qen::SdIsRecordEnd(line)) return;
       return;
     } catch (const qen::EInOutError&) {
     }
@@ -181,7 +180,7 @@ bool StructureInput::next_in_shard(qen::TCTab& tab, qen::TProps& props, Record& 
     } catch (const qen::EInOutError& e) {
       broken = e.what();
     }
-    if (broken.empty() && !ok && qen::detail::is_no_block_error(tab.ReadError())) continue;  // blank text
+    if (broken.empty() && tab.LastReadOutcome() == qen::roEndOfInput) continue;  // blank text
     position_.store(text.offset + static_cast<long long>(text.text.size()), std::memory_order_relaxed);
     rec.index = ++count_;
     rec.ok = ok;
@@ -220,7 +219,7 @@ bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
         broken = e.what();
         if (format_ == Format::sdf) skip_to_record_end(in_);
       }
-      if (broken.empty() && !ok && qen::detail::is_no_block_error(tab.ReadError())) return done_ = true, false;
+      if (broken.empty() && tab.LastReadOutcome() == qen::roEndOfInput) return done_ = true, false;
       break;
   }
   position_.store(in_.Position(), std::memory_order_relaxed);

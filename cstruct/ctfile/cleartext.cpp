@@ -138,12 +138,14 @@ void add_partner(Block& block, long line, CTElem& e, int& slot, std::int64_t sel
 enum class Kind { Contab, Ctabg };
 
 // Reads a block body from its two counts on; nothing stored yet. False result: b <= 0 or end of input.
-std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error) {
+// no_fields: the input held no field at all.
+std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error, bool& no_fields) {
   FieldCursor in(f);
   const char* keyword = kind == Kind::Contab ? "CONTAB" : "CTABG";
   Block block;
   RecordReader rd(in, block);
   const std::int64_t b = rd.integer();
+  no_fields = rd.missing;
   const std::int64_t c = rd.integer();
   const long header_line = in.line_no();
   if (rd.missing || b <= 0) {
@@ -216,14 +218,19 @@ std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error) {
 }
 
 // Reads a block body and stores it in the table; a body without its counts leaves the previous structure.
-// The result, and in error the reason for a false one.
-bool read_block(TCTab& tab, TextFile& f, Kind kind, std::string& error) {
-  auto block = read_body(f, kind, error);
-  if (!block) return false;
+// The result, in error the reason for a false one, and what the read found.
+bool read_block(TCTab& tab, TextFile& f, Kind kind, std::string& error, TReadOutcome& outcome) {
+  bool no_fields = false;
+  auto block = read_body(f, kind, error, no_fields);
+  if (!block) {
+    outcome = no_fields ? roEndOfInput : roBadRecord;
+    return false;
+  }
   tab.Clear();
   tab.SetStrucName(block->name);
   for (const auto& e : block->atoms) tab.AddAtom(e);
   error = block->error;
+  outcome = block->result ? roRecord : roBadRecord;
   return block->result;
 }
 
@@ -260,7 +267,8 @@ std::string coord_text(float v) {
 
 bool TCTab::ReadConnTabBody(TextFile& InFile) {
   std::string error;
-  const bool result = read_block(*this, InFile, Kind::Contab, error);
+  FReadOutcome = roBadRecord;  // also when the read raises
+  const bool result = read_block(*this, InFile, Kind::Contab, error, FReadOutcome);
   FReadError = result ? std::string() : error;
   Changed();
   return result;
@@ -269,7 +277,10 @@ bool TCTab::ReadConnTabBody(TextFile& InFile) {
 bool TCTab::ReadFromClearTextFile(TextFile& InFile) {
   const bool found = find_header(InFile, "CONTAB");
   const bool result = ReadConnTabBody(InFile);
-  if (!found) FReadError = detail::no_block_error("CONTAB");
+  if (!found) {
+    FReadError = detail::no_block_error("CONTAB");
+    FReadOutcome = roEndOfInput;
+  }
   Changed();
   return result;
 }
@@ -277,8 +288,10 @@ bool TCTab::ReadFromClearTextFile(TextFile& InFile) {
 bool TCTab::ReadFromClearTextFileCTABG(TextFile& InFile) {
   const bool found = find_header(InFile, "CTABG");
   std::string error;
-  const bool result = read_block(*this, InFile, Kind::Ctabg, error);
+  FReadOutcome = roBadRecord;  // also when the read raises
+  const bool result = read_block(*this, InFile, Kind::Ctabg, error, FReadOutcome);
   FReadError = result ? std::string() : found ? error : detail::no_block_error("CTABG");
+  if (!found) FReadOutcome = roEndOfInput;
   Changed();
   return result;
 }

@@ -93,5 +93,4 @@ bool ends_block(std::string_view line) {
 std::string no_block_error(std::string_view keyword) {
   return "no /" + std::string(keyword) + " block before the end of the input";
 }
-bool is_no_block_error(const std::string& reason) { return reason.rfind("no ", 0) == 0; }
 }  // namespace qen::detail

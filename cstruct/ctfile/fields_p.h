@@ -49,10 +49,7 @@ std::optional<std::string_view> data_header_name(std::string_view line);
 //! Text for one line of a file: every line break becomes a blank.
 std::string one_line(std::string_view text);
 
-//! True for the reason a reader gives when nothing but blank text was left: no CONTAB or CTABG header before
-//! the end of the input, or only blank lines where an SD record would start. Callers that step through a
-//! file stop there instead of counting a failed record.
-bool is_no_block_error(const std::string& reason);
+//! The reason given when no CONTAB or CTABG header was found before the end of the input.
 std::string no_block_error(std::string_view keyword);
 
 // ---- free-format fields over the lines of a text file ----

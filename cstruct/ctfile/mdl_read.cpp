@@ -126,6 +126,7 @@ CTabRecord read_ctab(Lines& in) {
   const std::string counts_text = in.next();
   const long counts_line = in.line_no();
   const detail::CountsLine counts = detail::parse_counts_line(counts_text);
+  rec.blank_counts = detail::trim_space(counts_text).empty();  // also when the input had ended
   std::string why = detail::check_counts(counts);
   if (!had_counts) why = "the input ends before the counts line";
   if (!why.empty()) {
@@ -153,18 +154,31 @@ CTabRecord read_ctab(Lines& in) {
 }
 
 // Reads a molfile (its three header lines first) or a bare CTab, and stores an accepted record. A rejected
-// counts line keeps the previous structure, name included. The reason for a false result goes to error.
+// counts line keeps the previous structure, name included. The reason for a false result goes to error, and
+// what the read found to outcome.
 template <typename Lines>
-bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error) {
+bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error, TReadOutcome& outcome) {
+  outcome = roBadRecord;
   std::string name;
+  bool blank = true;  // nothing but blank lines read so far
   if (molfile) {
     name = in.next();
-    in.next();
-    in.next();
+    blank = detail::trim_space(name).empty();
+    for (int k = 0; k < 2; ++k) blank = detail::trim_space(in.next()).empty() && blank;
   }
   const CTabRecord rec = read_ctab(in);
   error = rec.error;
-  if (rec.n < 1) return false;
+  outcome = rec.result ? roRecord : roBadRecord;
+  if (rec.n < 1) {
+    // A counts line that is missing or blank after blank lines: when only blank lines follow up to the end of
+    // the input, there was no record at all.
+    if (blank && rec.blank_counts) {
+      bool only_blank = true;
+      while (only_blank && in.more()) only_blank = detail::trim_space(in.next()).empty();
+      if (only_blank) error = "no record before the end of the input", outcome = roEndOfInput;
+    }
+    return false;
+  }
   detail::commit_ctab(tab, rec);
   if (molfile) tab.SetStrucName(name);
   return rec.result;
@@ -176,22 +190,22 @@ bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error) {
 
 bool TCTab::ReadFromMDLCTabFile(TextFile& InFile) {
   FileLines in(InFile);
-  return read_mdl(*this, in, false, FReadError);
+  return read_mdl(*this, in, false, FReadError, FReadOutcome);
 }
 
 bool TCTab::ReadFromMDLCTabStream(TStream& InStream) {
   StreamLines in(InStream);
-  return read_mdl(*this, in, false, FReadError);
+  return read_mdl(*this, in, false, FReadError, FReadOutcome);
 }
 
 bool TCTab::ReadFromMDLMolFile(TextFile& InFile) {
   FileLines in(InFile);
-  return read_mdl(*this, in, true, FReadError);
+  return read_mdl(*this, in, true, FReadError, FReadOutcome);
 }
 
 bool TCTab::ReadFromMDLMolStream(TStream& InStream) {
   StreamLines in(InStream);
-  return read_mdl(*this, in, true, FReadError);
+  return read_mdl(*this, in, true, FReadError, FReadOutcome);
 }
 
 }  // namespace qen

@@ -113,6 +113,7 @@ struct CTabRecord {
   std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted
   bool bonds_done = false;                    //!< all m bond lines were read
   bool charges_superseded = false;            //!< an "M  CHG" line was seen
+  bool blank_counts = false;                  //!< the counts line was blank or missing
   bool result = true;
   std::string error;                          //!< first reason for result false
 

@@ -220,6 +220,7 @@ bool read_bonds(FieldCursor& in, CTabRecord& rec) {
 }  // namespace
 
 bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
+  FReadOutcome = roBadRecord;  // also when the read raises
   FieldCursor in(InFile, true);
   CTabRecord rec;
   std::string name;
@@ -231,7 +232,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   long counts_line = 0;
   detail::CountsLine counts;
   bool have_counts = true;
-  bool any_text = false;  // only blank lines before the end of the input are no record at all
+  bool any_text = false;  // only blank lines up to the end of the input are no record at all
   for (int k = 1; k <= 4 && !record_ended; ++k) {
     if (!in.next_line(line)) {
       have_counts = false;
@@ -272,6 +273,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   int cas_count = 0;
   bool in_properties = accepted;
   while (!record_ended && in.next_line(line)) {
+    if (!any_text) any_text = !detail::trim_space(line).empty();
     if (detail::is_record_end(line)) break;
     if (const auto item = detail::data_header_name(line)) {
       in_properties = false;
@@ -308,6 +310,13 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   }
 
   FReadError = rec.error;
+  FReadOutcome = rec.result ? roRecord : roBadRecord;
+  if (!any_text) {
+    // Nothing but blank lines up to the end of the input (a "$$$$" or a data header is text): no record at
+    // all, however many blank lines there were (a counts line that is blank was rejected above).
+    FReadError = "no record before the end of the input";
+    FReadOutcome = roEndOfInput;
+  }
   if (accepted) {
     detail::commit_ctab(*this, rec);
     FStrucName = name;

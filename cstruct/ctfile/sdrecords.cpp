@@ -11,6 +11,9 @@
 
 namespace qen {
 
+bool SdIsRecordEnd(std::string_view line) { return detail::is_record_end(line); }
+bool SdIsDataHeader(std::string_view line) { return detail::data_header_name(line).has_value(); }
+
 namespace {
 
 constexpr std::size_t kBlock = std::size_t{1} << 16;
