@@ -21,6 +21,13 @@ class EInOutError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+//! The operating system failed to read a file (a failing disk, a dropped network mount): unlike a bad line or
+//! number, the file cannot be read on, so a caller stepping through records stops instead of skipping one.
+class EFileReadError : public EInOutError {
+ public:
+  using EInOutError::EInOutError;
+};
+
 class TextFile {
  public:
   //! Character returned by ReadChar at the end of the file (the runtime's end-of-file mark, Ctrl-Z).

@@ -63,7 +63,7 @@ struct TextFile::Impl {
     next_lf = next_cr = nullptr;
     if (n == 0) {
       if (std::ferror(file))
-        throw EInOutError("line " + std::to_string(line) + ": read error: " + std::strerror(errno));
+        throw EFileReadError("line " + std::to_string(line) + ": read error: " + std::strerror(errno));
       source_done = true;
       cur = lim = block.get();
       return false;

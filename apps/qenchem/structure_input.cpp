@@ -72,7 +72,9 @@ void skip_to_record_end(qen::TextFile& f) {
       while (f.ReadLnView(line))
         if (qen::SdIsRecordEnd(line)) return;
       return;
-    } catch (const qen::EInOutError&) {
+    } catch (const qen::EFileReadError&) {
+      throw;  // the file cannot be read on
+    } catch (const qen::EInOutError&) {  // an over-long line: go on to the record end
     }
   }
 }
@@ -215,6 +217,8 @@ bool StructureInput::next(qen::TCTab& tab, qen::TProps& props, Record& rec) {
         ok = format_ == Format::sdf      ? tab.ReadFromMDLSDFile(in_, props)
              : format_ == Format::contab ? tab.ReadFromClearTextFile(in_)
                                          : tab.ReadFromClearTextFileCTABG(in_);
+      } catch (const qen::EFileReadError&) {
+        throw;  // the file cannot be read on: the records read so far stand, and the run ends
       } catch (const qen::EInOutError& e) {
         broken = e.what();
         if (format_ == Format::sdf) skip_to_record_end(in_);

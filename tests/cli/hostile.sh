@@ -127,4 +127,25 @@ last="find-formula --bounds C1-2 --mass 12 --json"
 [ "$rc" -eq 0 ] || fail "$last: exit $rc (124: it did not end)"
 check_json 'd == {"matches": ["C"], "count": 1}'
 
+# ---- a file that fails to read part way through ----
+# After output began, a JSON document is closed with a top-level "error" and JSON lines end with the last whole
+# line; the exit code is 1 with one line on stderr. The failure comes from an fread stand-in (fail_read.cpp).
+if [ -n "${QEN_FAIL_READ_LIB:-}" ]; then
+  for _ in $(seq 84); do cat "$ex/solvents.sdf"; done >"$work/big.sdf"
+  failing_read() {
+    export LD_PRELOAD="$QEN_FAIL_READ_LIB" QEN_FAIL_READ_AFTER=200000
+    export ASAN_OPTIONS="${ASAN_OPTIONS:-}:verify_asan_link_order=0"
+    run "$@"
+    unset LD_PRELOAD QEN_FAIL_READ_AFTER
+  }
+  failing_read info big.sdf --json
+  [ "$rc" -eq 1 ] || fail "$last (read fails): exit $rc, expected 1"
+  grep -q "read error" "$work/err" && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "$last (read fails): stderr $(cat "$work/err")"
+  check_json '"read error" in d["error"] and 100 < d["read"] < 504 and len(d["records"]) == d["read"] and d["records"][-1]["index"] == d["read"]'
+  failing_read info big.sdf --jsonl
+  [ "$rc" -eq 1 ] || fail "$last (read fails): exit $rc, expected 1"
+  /usr/bin/python3 -c 'import json,sys; t=open(sys.argv[1]).read(); assert t.endswith("\n"); n=[json.loads(l)["index"] for l in t.splitlines()]; assert n == list(range(1, len(n)+1)) and 100 < len(n) < 504, n[-1]' "$work/out" ||
+    fail "$last (read fails): not whole JSON lines of records 1..n"
+fi
+
 finish "hostile CLI"
