@@ -37,15 +37,6 @@ namespace {
 constexpr int kMaxRecords = 20000;
 constexpr int kMargin = 8;  // the control's free margin round a structure
 
-// "12C6 1H6 16O1": every entry with its mass number, so isotopes survive; the control shows mass numbers only
-// where they differ from the element's usual one.
-std::string formula_text(const qen::TFormulaRec& f) {
-  std::string s;
-  for (int k = 1; k <= f.FLeng; ++k)
-    s += std::to_string(f.AtWgt[k]) + qen::CElemSymb(f.AtNum[k]) + std::to_string(f.AtCnt[k]) + " ";
-  return s;
-}
-
 const char* const kModeNames[] = {"&Skeleton", "&Hetero atoms", "&All atoms", "Atom &numbers"};
 const char* const kFrameNames[] = {"None", "Single line", "Lowered", "Raised", "Bump", "Etched", "Outline"};
 
@@ -260,9 +251,13 @@ void Viewer::ShowRecord(int Index) {
 }
 
 void Viewer::ShowFormula(const qen::TCTab& Tab) {
+  // Every entry with its mass number ("12C6 1H6 16O"), so isotopes survive; the control shows mass numbers only
+  // where they differ from the element's usual one.
   qen::TFormulaRec f;
-  if (Tab.NAtoms() > 0 && Tab.CalcMolecularFormula(f)) FFormula.SetMolFormula(formula_text(f));
-  else FFormula.Clear();
+  if (Tab.NAtoms() > 0 && Tab.CalcMolecularFormula(f))
+    FFormula.SetMolFormula(qen::FormulaText(f, qen::ivAlways, false));
+  else
+    FFormula.Clear();
   FFormulaView->update();
 }
 
