@@ -137,3 +137,23 @@ INSTANTIATE_TEST_SUITE_P(FreeFormat, OneRule, testing::ValuesIn(kFields), [](con
 });
 
 }  // namespace
+
+namespace {
+
+// A CONTAB count decides how many fields follow: one out of range cannot be read past, so the read raises.
+TEST(FreeFormat, ContabCountOutOfRangeRaises) {
+  for (const char* text : {"/CONTAB 99999999999999999999 1\n", "/CONTAB 3 -99999999999999999999\n",
+                           "/CONTAB 3 1\n x\n1 6 12 0 0 0 0 0\n99999999999999999999 1 1\n"}) {
+    TextFile in;
+    in.ResetText(text);
+    TCTab tab(nullptr);
+    try {
+      tab.ReadFromClearTextFile(in);
+      ADD_FAILURE() << "no error: " << text;
+    } catch (const EInOutError& e) {
+      EXPECT_NE(std::string(e.what()).find("is outside the integer range"), std::string::npos) << e.what();
+    }
+  }
+}
+
+}  // namespace

@@ -57,7 +57,7 @@ class RecordReader {
   bool missing = false;
 
   // An integer field; one beyond 64 bits is reported and read as 0, unless the fields that follow depend on
-  // it (a partner count), where the reading cannot stay in step and raises.
+  // it (the block's counts, a partner count), where the reading cannot stay in step and raises.
   std::int64_t integer(bool raise_out_of_range = false) {
     if (missing) return 0;
     const auto t = in_.token();
@@ -144,9 +144,10 @@ std::optional<Block> read_body(TextFile& f, Kind kind, std::string& error, bool&
   const char* keyword = kind == Kind::Contab ? "CONTAB" : "CTABG";
   Block block;
   RecordReader rd(in, block);
-  const std::int64_t b = rd.integer();
+  // The counts decide how many fields follow: one out of range cannot be read past.
+  const std::int64_t b = rd.integer(true);
   no_fields = rd.missing;
-  const std::int64_t c = rd.integer();
+  const std::int64_t c = rd.integer(true);
   const long header_line = in.line_no();
   if (rd.missing || b <= 0) {
     error = rd.missing ? std::string("the input ends before the ") + keyword + " counts"
