@@ -48,7 +48,10 @@ long long decimal_order(std::string_view t) {
 }  // namespace
 
 std::string quoted_token(std::string_view token) {
-  return "'" + std::string(token.substr(0, 40)) + (token.size() > 40 ? "...'" : "'");
+  std::string s(1, '\'');
+  s.append(token.substr(0, 40));
+  s.append(token.size() > 40 ? "...'" : "'");
+  return s;
 }
 
 NumberField real_token(std::string_view token, double& value) {
