@@ -1,6 +1,11 @@
 # The whole set-up is these two commands; both install what they need first.
 .PHONY: demo test
 
+# The compile cache (used when ccache is installed) keys on paths relative to this checkout, so a fresh clone
+# anywhere reuses what an earlier build compiled; the precompiled headers are cacheable with this sloppiness.
+export CCACHE_BASEDIR := $(CURDIR)
+export CCACHE_SLOPPINESS := pch_defines,time_macros
+
 demo:
 	@scripts/bootstrap.sh
 	@cmake --preset release >/dev/null
