@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 #include "cdata/QEN_CData.h"
 #include "chemgrph/QEN_ChemGrph.h"
@@ -426,7 +427,7 @@ std::int32_t TChemGraph::ConstructElemSymb(std::int32_t AtIx, std::string& S) co
   // The code tells charge and bonds apart only while the bond types sum to less than 10 (three aromatic bonds
   // make 12, which would read as a charge of +1).
   const std::int32_t code = 10 * charge + bond_sum;
-  std::string suffix;
+  std::string_view suffix;  // a view: GCC 12 at -O3 warns falsely of a huge copy when a std::string is assigned here
   if (bond_sum < 10) {
     if (atnum == 7 || atnum == 15) suffix = suffix_np(code);
     if (atnum == 8 || atnum == 16) suffix = suffix_os(code);
