@@ -30,7 +30,7 @@ int run_cas(const CasOptions& opt) {
         << "number  " << *r.Number << '\n'
         << "valid   " << (r.CheckDigitOk ? "yes" : "no (wrong check digit)") << '\n';
   } else {
-    out << "valid   no ('" << opt.input << "' is no CAS number: digits-dd-d, or the digits alone, up to "
+    out << "valid   no ('" << shown(opt.input) << "' is no CAS number: digits-dd-d, or the digits alone, up to "
         << INT32_MAX << ")\n";
   }
   std::cout << out.str();

@@ -92,6 +92,9 @@ expect_ok search esc.sdf esc.sdf
 grep -q '^record 1: bad\\x1b' "$work/out" || fail "$last: name not escaped: $(head -1 "$work/out")"
 expect_note formula "$(printf 'CH4\033[2J')"
 grep -q $'\033' "$work/err" && fail "$last: an escape sequence reached the terminal"
+run cas "$(printf '12\033[2J')"
+grep -q $'\033' "$work/out" && fail "$last: an escape sequence reached the terminal"
+grep -q '\\x1b' "$work/out" || fail "$last: escape not shown: $(cat "$work/out")"
 
 # ---- number options: decimal, finite, in range ----
 while read -r args; do
