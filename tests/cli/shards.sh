@@ -64,7 +64,10 @@ for file in "$ex/solvents.sdf" "$odd" "$work/crlf.sdf"; do
   done
   cmp -s "$work/hits.sdf" "$work/shard-hits.sdf" || fail "search --shard: hits of the shards differ from the whole file's ($file)"
   run convert "$file" --all -o all.sdf
-  cmp -s "$work/all.sdf" "$work/shard-all.sdf" || fail "convert --all --shard: shards differ from the whole file ($file)"
+  # The program line of each record carries the minute it was written, which may differ between the runs.
+  stamp='s/^(  qenchem )[0-9]{10}/\1MMDDYYHHmm/'
+  cmp -s <(sed -E "$stamp" "$work/all.sdf") <(sed -E "$stamp" "$work/shard-all.sdf") ||
+    fail "convert --all --shard: shards differ from the whole file ($file)"
   rm -rf "$work/folder"
   run convert "$file" --all -o folder/
   expect_ok info "$file" --json
