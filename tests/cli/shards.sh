@@ -64,7 +64,7 @@ for file in "$ex/solvents.sdf" "$odd" "$work/crlf.sdf"; do
   done
   cmp -s "$work/hits.sdf" "$work/shard-hits.sdf" || fail "search --shard: hits of the shards differ from the whole file's ($file)"
   run convert "$file" --all -o all.sdf
-  # The program line of each record carries the minute it was written, which may differ between the runs.
+  # Each record's second header line holds the minute qenchem wrote it, which differs between runs a minute apart.
   stamp='s/^(  qenchem )[0-9]{10}/\1MMDDYYHHmm/'
   cmp -s <(sed -E "$stamp" "$work/all.sdf") <(sed -E "$stamp" "$work/shard-all.sdf") ||
     fail "convert --all --shard: shards differ from the whole file ($file)"
