@@ -23,6 +23,7 @@ namespace qen {
 inline constexpr int MaxAtoms = 63;   //!< atoms per table
 inline constexpr int MaxConn = 10;    //!< bond slots per atom
 inline constexpr int MaxRings = 100;  //!< rings per ring list
+inline constexpr int MaxStatedH = 8;  //!< largest implicit hydrogen count a table stores for one atom
 
 //! Bond partners or bond types of one atom: ten slots, index 1..10; 0 = free slot.
 using BondListType = Array1<std::uint8_t, MaxConn>;
@@ -203,7 +204,18 @@ class TCTab : public TComponent {
   void SetAtomEntries(std::int32_t AtIx, const CTElem& Value);  //!< partners outside 1..63 are dropped
 
   // ---- formula, weight and hydrogens (formula.cpp) ----
+  //! Hydrogens of an atom: its stated count (GetHCount) where one is set, else the valence rule's implicit
+  //! hydrogens; plus the hydrogen atoms bonded to it. A hydrogen atom counts 0 (its neighbour counts it),
+  //! unless it has a stated count and no neighbour but hydrogens: then it counts itself and its stated
+  //! hydrogens (H2 written as two hydrogen atoms, a proton).
   std::int32_t NrHAtoms(std::int32_t AtIx) const;
+  //! Implicit hydrogens stated for an atom where the valence rule would give another number (a carbocation
+  //! CH3+, borohydride BH4-, an atom read from a line notation with its hydrogens written); -1 (the default,
+  //! and after Clear, AddAtom and for the atom moved by DeleteAtom: its own) lets the rule decide. CopyFrom
+  //! copies it. Explicit hydrogen atoms are counted on top.
+  std::int32_t GetHCount(std::int32_t AtIx) const;
+  //! Sets the stated count (-1..MaxStatedH; other values and indices outside 1..N are ignored); raises OnChange.
+  void SetHCount(std::int32_t AtIx, std::int32_t Count);
   std::int32_t CalcMissingH() const;
   bool CalcMolecularFormula(TFormulaRec& BForm) const;
   double CalcChemMolWeight() const;
@@ -345,6 +357,7 @@ class TCTab : public TComponent {
   std::int32_t FCASNr = 0;
   CoordUnitType FCoordUnit = cuUnknown;
   Array1<CTElem, MaxAtoms> FAtomEntries;
+  Array1<std::int8_t, MaxAtoms> FHCount;  //!< stated implicit hydrogens per atom slot, -1 = by the valence rule
   std::string FReadError;
   TReadOutcome FReadOutcome = roRecord;
 };

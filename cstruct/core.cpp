@@ -101,6 +101,7 @@ void ClearCTElem(CTElem& Elem) { Elem = CTElem{}; }
 
 TCTab::TCTab(TComponent* AOwner) : TComponent(AOwner) {
   for (auto& e : FAtomEntries) ClearCTElem(e);
+  FHCount.fill(-1);
 }
 
 TCTab::~TCTab() = default;
@@ -111,6 +112,7 @@ void TCTab::Clear() {
   FCASNr = 0;
   FCoordUnit = cuUnknown;
   for (auto& e : FAtomEntries) ClearCTElem(e);
+  FHCount.fill(-1);
   Changed();
 }
 
@@ -121,6 +123,7 @@ void TCTab::CopyFrom(const TCTab& CTabSource) {
     FCoordUnit = CTabSource.FCoordUnit;
     FCASNr = CTabSource.FCASNr;
     for (int i = 1; i <= MaxAtoms; ++i) copy_atom_data(FAtomEntries[i], CTabSource.FAtomEntries[i]);
+    FHCount = CTabSource.FHCount;
   }
   Changed();
 }
@@ -143,6 +146,7 @@ bool TCTab::AddAtom(const CTElem& AtomRec) {
   a.AtWeight = AtomRec.AtWeight;
   a.AtFlag = AtomRec.AtFlag;
   a.Attrib = AtomRec.Attrib;
+  FHCount[FNumValidAtoms] = -1;  // a new atom's hydrogens follow the valence rule until a count is stated
   // The new atom starts from empty lists: bonds left in a slot above N by earlier edits are not inherited.
   a.ConnTo.fill(0);
   a.TypConn.fill(0);
@@ -204,6 +208,14 @@ bool TCTab::MakeConnection(std::int32_t At1, std::int32_t At2, std::uint8_t CTyp
   return freed1 || freed2;
 }
 
+std::int32_t TCTab::GetHCount(std::int32_t AtIx) const { return valid_atom(AtIx) ? FHCount[AtIx] : -1; }
+
+void TCTab::SetHCount(std::int32_t AtIx, std::int32_t Count) {
+  if (!valid_atom(AtIx) || Count < -1 || Count > MaxStatedH) return;
+  FHCount[AtIx] = static_cast<std::int8_t>(Count);
+  Changed();
+}
+
 void TCTab::DeleteAtom(std::int32_t AtomNr) {
   if (!valid_atom(AtomNr)) return;
   const std::int32_t D = AtomNr;
@@ -261,6 +273,8 @@ void TCTab::DeleteAtom(std::int32_t AtomNr) {
 
   // 2. The last atom moves into slot D; the slot keeps its own display attributes.
   if (D != N) copy_atom_data(FAtomEntries[D], FAtomEntries[N]);
+  FHCount[D] = FHCount[N];
+  FHCount[N] = -1;
 
   // 3. Renumber references to the moved atom.
   FNumValidAtoms = N - 1;

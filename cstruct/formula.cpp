@@ -55,9 +55,22 @@ struct WorkEntry {
 std::int32_t TCTab::NrHAtoms(std::int32_t AtIx) const {
   if (!valid_atom(AtIx)) return 0;
   const CTElem& atom = FAtomEntries[AtIx];
-  if (atom.AtNum == kHydrogen) return 0;
-
   const std::int32_t nbonds = GetNBonds(AtIx);
+  const int stated = FHCount[AtIx];
+  if (atom.AtNum == kHydrogen) {
+    // A hydrogen atom is counted by its heavy neighbour; one without any (H2, a proton) counts itself when
+    // its hydrogens are stated, so that a structure written that way keeps its formula.
+    if (stated < 0) return 0;
+    for (int j = 1; j <= nbonds; ++j)
+      if (GetAtNum(atom.ConnTo[j]) != kHydrogen) return 0;
+    return 1 + stated;
+  }
+  if (stated >= 0) {
+    int explicit_h = 0;
+    for (int j = 1; j <= nbonds; ++j) explicit_h += GetAtNum(atom.ConnTo[j]) == kHydrogen;
+    return stated + explicit_h;
+  }
+
   int h = 0, b = 0, a = 0;
   bool triple_to_terminal_carbon = false;
   for (int j = 1; j <= nbonds; ++j) {

@@ -249,3 +249,71 @@ TEST(StructureFormula, HydrogenCountAboveByteIsRefused) {
 }
 
 }  // namespace
+
+// A stated hydrogen count replaces the valence rule for its atom; explicit hydrogen atoms still add to it,
+// and hydrogen atoms without a heavy neighbour count themselves once their count is stated.
+struct StatedCase {
+  const char* what;
+  std::vector<Atom> atoms;
+  std::vector<Bond> bonds;
+  std::vector<std::pair<int, int>> stated;  // atom, count
+  int total_h;
+  const char* formula;
+};
+
+TEST(StructureFormula, StatedHydrogenCounts) {
+  const std::vector<StatedCase> cases = {
+      {"CH3+ (the rule gives a carbocation 3 too)", {{6, 1}}, {}, {{1, 3}}, 3, "(6,12,1)(1,1,3)"},
+      {"CH2 carbene", {{6}}, {}, {{1, 2}}, 2, "(6,12,1)(1,1,2)"},
+      {"BH4- stated on boron", {{5, -1}}, {}, {{1, 4}}, 4, "(1,1,4)(5,11,1)"},
+      {"methanol with one H explicit", {{6}, {8}, {1}}, {{1, 2, 1}, {2, 3, 1}}, {{1, 3}}, 4,
+       "(6,12,1)(1,1,4)(8,16,1)"},
+      {"H2 as two hydrogen atoms", {{1}, {1}}, {{1, 2, 1}}, {{1, 0}, {2, 0}}, 2, "(1,1,2)"},
+      {"a proton", {{1, 1}}, {}, {{1, 0}}, 1, "(1,1,1)"},
+      {"H bonded to carbon is counted once, by the carbon", {{6}, {1}}, {{1, 2, 1}}, {{1, 3}, {2, 0}}, 4,
+       "(6,12,1)(1,1,4)"},
+      {"stated 0 on oxygen: a bare O atom", {{8}}, {}, {{1, 0}}, 0, "(8,16,1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TCTab t(nullptr);
+    build(t, c.atoms, c.bonds);
+    for (auto [atom, count] : c.stated) {
+      t.SetHCount(atom, count);
+      EXPECT_EQ(t.GetHCount(atom), count);
+    }
+    EXPECT_EQ(t.CalcMissingH(), c.total_h);
+    TFormulaRec f;
+    ASSERT_TRUE(t.CalcMolecularFormula(f));
+    EXPECT_EQ(entries(f), c.formula);
+  }
+}
+
+TEST(StructureFormula, StatedCountFollowsTheAtomAndIsRefusedOutOfRange) {
+  TCTab t(nullptr);
+  build(t, {{6}, {7}, {8}}, {{1, 2, 1}, {2, 3, 1}});
+  t.SetHCount(3, 0);  // the oxygen: a radical-free O- written without its charge, say
+  t.SetHCount(2, MaxStatedH + 1);
+  t.SetHCount(2, -2);
+  t.SetHCount(4, 1);
+  EXPECT_EQ(t.GetHCount(2), -1);
+  EXPECT_EQ(t.GetHCount(4), -1);
+  EXPECT_EQ(t.CalcMissingH(), 3 + 1 + 0);
+
+  TCTab copy(nullptr);
+  copy.CopyFrom(t);
+  EXPECT_EQ(copy.GetHCount(3), 0);
+
+  t.DeleteAtom(1);  // the oxygen moves into slot 1 and keeps its count
+  EXPECT_EQ(t.GetAtNum(1), 8);
+  EXPECT_EQ(t.GetHCount(1), 0);
+  EXPECT_EQ(t.GetHCount(2), -1);
+  CTElem c;
+  c.AtNum = 6;
+  ASSERT_TRUE(t.AddAtom(c));  // a new atom in the freed slot starts from the rule
+  EXPECT_EQ(t.GetHCount(3), -1);
+
+  build(t, {{8}}, {});
+  EXPECT_EQ(t.GetHCount(1), -1);
+  EXPECT_EQ(t.CalcMissingH(), 2);
+}
