@@ -1,10 +1,13 @@
 // qenchem draw: pictures of structures, one record to a PNG or SVG, every record (or a range) into a folder,
-// or a page of records in a grid with their names beneath.
+// or pages of records in a grid with their names beneath.
 //
-// A PNG is the structure display control's own painting (background and frame included). An SVG is the same
-// drawing sent into the box (8, 8, W - 8, H - 8) of an SVG canvas over the control's background colour: the box
-// has the size and centre of the area the control fits a structure into, so both formats put every bond on the
-// same pixels. Both use the label font "Courier New".
+// Two styles. The modern one (the default) is the library's depiction (chemgrph/QEN_Depict.h) on an
+// antialiased raster or an SVG document: the structure fills the picture, labels in element colours with
+// subscripts and superscripts, white or transparent background. The classic one is the structure display
+// control's own painting: a PNG is the control's picture (background and frame included), an SVG the same
+// drawing sent into the box (8, 8, W - 8, H - 8) of an SVG canvas over the control's background colour (the
+// box has the size and centre of the area the control fits a structure into, so both formats put every bond on
+// the same pixels), both with the label font "Courier New".
 //
 // Files give y growing upwards, while the control draws a larger y lower; the control's own copy of each
 // record is therefore mirrored before drawing (--y-down draws the table as stored). Records are loaded with
@@ -23,8 +26,10 @@
 #include "apps/qenchem/commands.h"
 #include "apps/qenchem/structure_input.h"
 #include "chemgrph/QEN_ChemGrph.h"
+#include "chemgrph/QEN_Depict.h"
 #include "host/qt/QEN_qtcanvas.h"
 #include "host/qt/QEN_qthost.h"
+#include "host/qt/QEN_qtvector.h"
 
 namespace qenchem {
 namespace {
@@ -45,11 +50,14 @@ struct DrawOptions {
   std::string to;
   std::string records;
   std::string grid;
+  std::string style = "modern";
+  std::string highlight;
   int record = 1;
   int max_bond = 30;
   bool all = false;
   bool straighten = false;
   bool y_down = false;
+  bool transparent = false;
 };
 
 enum class Picture { png, svg };
@@ -165,7 +173,9 @@ void save_png_file(const QImage& image, const OutputFile& f, const std::string& 
 class Drawer {
  public:
   Drawer(const DrawOptions& opt, int width, int height)
-      : opt_(opt), mode_(mode_of(opt.mode)), width_(width), height_(height), ctl_(nullptr) {
+      : opt_(opt), mode_(mode_of(opt.mode)), width_(width), height_(height), ctl_(nullptr),
+        modern_(opt.style != "classic"), pattern_(nullptr) {
+    if (!opt.highlight.empty()) read_highlight(opt.highlight);
     ctl_.SetSuppressPaint(true);
     ctl_.Font()->SetName("Courier New");  // the label font of the SVG box drawing, so both formats agree
     ctl_.SetWidth(width);
@@ -195,8 +205,30 @@ class Drawer {
     return {};
   }
 
+  bool modern() const { return modern_; }
+
+  // How the modern style draws the loaded record: labels by mode, matches of the pattern highlighted.
+  qen::TDepictOptions depict_options() const {
+    qen::TDepictOptions o;
+    o.Mode = mode_;
+    if (pattern_.NAtoms() > 0) o.HighlightAtoms = qen::MatchedAtoms(*ctl_.Structure, pattern_);
+    return o;
+  }
+
+  // The loaded record in the modern style into the box of a vector canvas.
+  void depict(qen::TVectorCanvas& c, const qen::TRectF& box) {
+    qen::DepictStructure(*ctl_.Structure, c, box, depict_options());
+  }
+
   // The control's own painting of the loaded record, saved as a PNG.
   void save_png(OutputFile& f, const std::string& out) {
+    if (modern_) {
+      qen::qt::RasterVectorCanvas canvas(width_, height_, 0xFFFFFF, opt_.transparent);
+      depict(canvas, {0, 0, static_cast<double>(width_), static_cast<double>(height_)});
+      write_bytes(f, canvas.Png(), out);
+      f.commit();
+      return;
+    }
     ctl_.SetSuppressPaint(false);  // paints once
     save_png_file(qen::qt::ToQImage(ctl_.Surface()), f, out);
     f.commit();
@@ -204,6 +236,14 @@ class Drawer {
 
   // The loaded record drawn into the box of an SVG canvas over the control's background.
   void save_svg(OutputFile& f, const std::string& out) {
+    if (modern_) {
+      qen::qt::SvgVectorCanvas canvas(width_, height_, 0xFFFFFF, opt_.transparent, ctl_.Structure->StrucName());
+      depict(canvas, {0, 0, static_cast<double>(width_), static_cast<double>(height_)});
+      const std::string doc = canvas.Finish();
+      write_bytes(f, QByteArray::fromStdString(doc), out);
+      f.commit();
+      return;
+    }
     QByteArray bytes;
     {
       qen::qt::SvgCanvas svg(width_, height_, &bytes, ctl_.Structure->StrucName());
@@ -227,12 +267,26 @@ class Drawer {
   }
 
   qen::TCGDispMode mode() const { return mode_; }
+  int max_bond() const { return opt_.max_bond; }
 
  private:
+  // The structure whose matches are highlighted: the first record of a structure file.
+  void read_highlight(const std::string& file) {
+    StructureInput input(file, "");
+    qen::TProps props;
+    StructureInput::Record rec;
+    const std::string name = "--highlight " + shown(file);
+    if (!input.next(pattern_, props, rec)) throw InputError(name + ": no structure in the file");
+    if (rec.rejected) throw InputError(name + ": " + rec.error);
+    if (pattern_.NAtoms() == 0) throw InputError(name + ": the pattern has no atoms");
+  }
+
   const DrawOptions& opt_;
   qen::TCGDispMode mode_;
   int width_, height_;
   qen::TChemGraph ctl_;
+  bool modern_;
+  qen::TCTab pattern_;
 };
 
 // Counts what a batch skipped and reports each skip on stderr.
@@ -340,76 +394,190 @@ std::string fit_text(const qen::TCanvas& c, std::string s, int width) {
   return {};
 }
 
-// --grid: one page of C x R cells, each a structure in the control's box over its background with the name
-// beneath, cells outlined in grey.
-int draw_grid(const DrawOptions& opt, OutputFile& out, Picture type, int w, int h, int cols, int rows, int first,
-              int last) {
-  qen::TFont name_font;
-  name_font.SetName("DejaVu Sans");
-  name_font.SetSize(9);
-  name_font.SetColor(qen::clBlack);
-  const int name_h = [&] {
-    qen::TBitmap probe(1, 1);
-    probe.Canvas()->SetFont(&name_font);
-    return probe.Canvas()->TextHeight("Ag") + 4;
-  }();
-  const long long page_w = static_cast<long long>(cols) * w, page_h = static_cast<long long>(rows) * (h + name_h);
-  check_picture_size(page_w, page_h, "a grid page");
-  const int cells = cols * rows;
-  if (last != 0 && last - first + 1 > cells)
-    throw UsageError("--records " + opt.records + " holds more records than the " + std::to_string(cols) + "x" +
-                     std::to_string(rows) + " grid has cells");
+// The file of page `page` (1-based) of a grid: OUT itself when the records fill one page, else OUT's name with
+// "-001", "-002", ... before the extension.
+std::string page_path(const std::string& out, int page, bool numbered) {
+  if (!numbered) return out;
+  const fs::path p(out);
+  char suffix[16];
+  std::snprintf(suffix, sizeof suffix, "-%03d", page);
+  return (p.parent_path() / (p.stem().string() + suffix + p.extension().string())).string();
+}
 
+// One grid page being drawn, in either style.
+class GridPage {
+ public:
+  GridPage(Drawer& d, Picture type, int w, int h, int cols, int rows, const std::string& title, bool transparent)
+      : d_(d), type_(type), w_(w), h_(h), cols_(cols) {
+    name_font_.SetName("DejaVu Sans");
+    name_font_.SetSize(9);
+    name_font_.SetColor(qen::clBlack);
+    if (d.modern()) {
+      name_h_ = static_cast<int>(std::lround(legend_size() * 1.7));
+    } else {
+      qen::TBitmap probe(1, 1);
+      probe.Canvas()->SetFont(&name_font_);
+      name_h_ = probe.Canvas()->TextHeight("Ag") + 4;
+    }
+    pw_ = cols * w;
+    ph_ = rows * (h + name_h_);
+    check_picture_size(pw_, ph_, "a grid page");
+    if (d.modern()) {
+      if (type == Picture::svg)
+        vsvg_ = std::make_unique<qen::qt::SvgVectorCanvas>(pw_, ph_, 0xFFFFFF, transparent, title);
+      else
+        vraster_ = std::make_unique<qen::qt::RasterVectorCanvas>(pw_, ph_, 0xFFFFFF, transparent);
+    } else if (type == Picture::svg) {
+      svg_ = std::make_unique<qen::qt::SvgCanvas>(pw_, ph_, &bytes_, title);
+      page_ = svg_.get();
+    } else {
+      bitmap_ = std::make_unique<qen::TBitmap>(pw_, ph_);
+      page_ = bitmap_->Canvas();
+    }
+    if (page_) d.fill(*page_, qen::Rect(0, 0, pw_, ph_));
+  }
+
+  // The loaded record in cell `slot` with its legend beneath.
+  void structure(int slot, const std::string& legend) {
+    const int x0 = (slot % cols_) * w_, y0 = (slot / cols_) * (h_ + name_h_);
+    if (qen::TVectorCanvas* v = vector()) {
+      d_.depict(*v, {double(x0), double(y0), double(x0 + w_), double(y0 + h_)});
+      text_line(x0, y0 + h_, legend, 0x000000);
+      return;
+    }
+    d_.control().ShowMoleculeInABox(page_, d_.mode(), x0 + kMargin, y0 + kMargin, x0 + w_ - kMargin,
+                                    y0 + h_ - kMargin, d_.max_bond());
+    classic_cell(x0, y0, legend);
+  }
+
+  // A cell for a record that could not be drawn, saying why.
+  void skipped(int slot, const std::string& legend, const std::string& why) {
+    const int x0 = (slot % cols_) * w_, y0 = (slot / cols_) * (h_ + name_h_);
+    if (vector()) {
+      text_line(x0, y0 + h_ / 2 - name_h_, "not drawn:", 0x909090);
+      text_line(x0, y0 + h_ / 2, why, 0x909090);
+      text_line(x0, y0 + h_, legend, 0x000000);
+      return;
+    }
+    page_->SetFont(&name_font_);
+    page_->Font()->SetColor(qen::clGray);
+    const std::string t = fit_text(*page_, "not drawn: " + why, w_ - 8);
+    page_->TextOut(x0 + (w_ - page_->TextWidth(t)) / 2, y0 + h_ / 2, t);
+    page_->Font()->SetColor(qen::clBlack);
+    classic_cell(x0, y0, legend);
+  }
+
+  void save(const std::string& path, const std::vector<std::string>& inputs) {
+    OutputFile f(path, inputs, "picture");
+    if (vsvg_) {
+      write_bytes(f, QByteArray::fromStdString(vsvg_->Finish()), path);
+    } else if (vraster_) {
+      write_bytes(f, vraster_->Png(), path);
+    } else if (type_ == Picture::svg) {
+      if (!svg_->Finish()) throw InputError("cannot write '" + shown(path) + "'");
+      write_bytes(f, bytes_, path);
+    } else {
+      save_png_file(qen::qt::ToQImage(*bitmap_), f, path);
+    }
+    f.commit();
+  }
+
+ private:
+  qen::TVectorCanvas* vector() const {
+    return vsvg_ ? static_cast<qen::TVectorCanvas*>(vsvg_.get()) : vraster_.get();
+  }
+  double legend_size() const { return std::clamp(std::round(std::min(w_, h_) * 0.06), 9.0, 16.0); }
+
+  // One line of text centred in the cell's width, in the legend strip that starts at y.
+  void text_line(int x0, int y, const std::string& text, std::uint32_t rgb) {
+    qen::TVectorCanvas* v = vector();
+    const qen::TVectorFont font{"Liberation Sans", legend_size(), false};
+    std::string t = text;
+    const double room = w_ - 8;
+    if (v->TextAdvance(t, font) > room) {
+      while (!t.empty() && v->TextAdvance(t + "...", font) > room) {
+        t.pop_back();
+        while (!t.empty() && (static_cast<unsigned char>(t.back()) & 0xC0) == 0x80) t.pop_back();
+      }
+      t += "...";
+    }
+    const auto m = v->FontMetrics(font);
+    const double base = y + (name_h_ + m.Ascent - m.Descent) / 2;
+    v->Text(x0 + (w_ - v->TextAdvance(t, font)) / 2, base, t, font, rgb);
+  }
+
+  void classic_cell(int x0, int y0, const std::string& legend) {
+    page_->Pen()->SetColor(qen::clGray);
+    page_->Pen()->SetStyle(qen::psSolid);
+    page_->Brush()->SetStyle(qen::bsClear);
+    page_->Rectangle(x0, y0, x0 + w_, y0 + h_ + name_h_);
+    page_->SetFont(&name_font_);
+    const std::string label = fit_text(*page_, legend, w_ - 8);
+    page_->TextOut(x0 + (w_ - page_->TextWidth(label)) / 2, y0 + h_ + 1, label);
+  }
+
+  Drawer& d_;
+  Picture type_;
+  int w_, h_, cols_;
+  int name_h_ = 0, pw_ = 0, ph_ = 0;
+  qen::TFont name_font_;
+  QByteArray bytes_;
+  std::unique_ptr<qen::qt::SvgCanvas> svg_;
+  std::unique_ptr<qen::TBitmap> bitmap_;
+  qen::TCanvas* page_ = nullptr;
+  std::unique_ptr<qen::qt::SvgVectorCanvas> vsvg_;
+  std::unique_ptr<qen::qt::RasterVectorCanvas> vraster_;
+};
+
+// --grid: pages of C x R cells, each a structure with its name beneath. Records that do not fit one page go on
+// further pages (OUT-001.png, OUT-002.png, ...); a record that cannot be drawn gets a cell that says why.
+int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int rows, int first, int last) {
   StructureInput input(opt.file, opt.format);
   ProgressBar progress(input);
   Drawer d(opt, w, h);
-  const int pw = static_cast<int>(page_w), ph = static_cast<int>(page_h);
-  QByteArray bytes;
-  std::unique_ptr<qen::qt::SvgCanvas> svg;
-  std::unique_ptr<qen::TBitmap> bitmap;
-  qen::TCanvas* page;
-  if (type == Picture::svg) {
-    svg = std::make_unique<qen::qt::SvgCanvas>(pw, ph, &bytes, fs::path(opt.file).filename().string());
-    page = svg.get();
-  } else {
-    bitmap = std::make_unique<qen::TBitmap>(pw, ph);
-    page = bitmap->Canvas();
-  }
-  d.fill(*page, qen::Rect(0, 0, pw, ph));
+  const int cells = cols * rows;
+  const std::string title = fs::path(opt.file).filename().string();
+  // A probe page refuses a page too large before anything is read.
+  { GridPage probe(d, type, w, h, cols, 1, title, opt.transparent); }
 
   qen::TCTab tab(nullptr);
   qen::TProps props;
   StructureInput::Record rec;
   Skips skips;
-  int placed = 0, seen = 0;
-  while (placed < cells && input.next(tab, props, rec)) {
+  std::unique_ptr<GridPage> page;
+  int placed = 0, pages = 0, seen = 0;
+  bool numbered = false;
+  auto finish_page = [&](bool more) {
+    if (!page) return;
+    if (pages == 0) numbered = more;
+    ++pages;
+    page->save(page_path(opt.out, pages, numbered), {opt.file});
+    page.reset();
+    placed = 0;
+  };
+  while (input.next(tab, props, rec)) {
     seen = rec.index;
     progress.update(rec.index);
     if (rec.index < first) continue;
     if (last != 0 && rec.index > last) break;
-    if (!take(d, tab, rec, skips)) continue;
-    const int x0 = (placed % cols) * w, y0 = (placed / cols) * (h + name_h);
-    d.control().ShowMoleculeInABox(page, d.mode(), x0 + kMargin, y0 + kMargin, x0 + w - kMargin, y0 + h - kMargin,
-                                   opt.max_bond);
-    page->Pen()->SetColor(qen::clGray);
-    page->Pen()->SetStyle(qen::psSolid);
-    page->Brush()->SetStyle(qen::bsClear);
-    page->Rectangle(x0, y0, x0 + w, y0 + h + name_h);
-    page->SetFont(&name_font);
+    if (placed == cells) finish_page(true);
+    if (!page) page = std::make_unique<GridPage>(d, type, w, h, cols, rows, title, opt.transparent);
     const std::string& n = tab.StrucName();
-    const std::string label = fit_text(*page, n.empty() ? "#" + std::to_string(rec.index) : n, w - 8);
-    page->TextOut(x0 + (w - page->TextWidth(label)) / 2, y0 + h + 1, label);
-    ++placed;
+    const std::string legend = n.empty() ? "#" + std::to_string(rec.index) : n;
+    std::string why;
+    if (rec.rejected) why = rec.error;
+    else if (std::string w2 = d.load(tab); !w2.empty()) why = w2;
+    if (!why.empty()) {
+      skips.report(rec.index, why);
+      page->skipped(placed++, "#" + std::to_string(rec.index), why);
+      continue;
+    }
+    if (!rec.ok) std::cerr << "qenchem: warning: record " << rec.index << ": " << rec.error << "; drawn as read\n";
+    page->structure(placed++, legend);
   }
   if (seen < first)
     throw InputError("'" + opt.file + "' has " + count_text(seen) + ", none from record " + std::to_string(first) + " on");
-  if (type == Picture::svg) {
-    if (!svg->Finish()) throw InputError("cannot write '" + shown(opt.out) + "'");
-    write_bytes(out, bytes, opt.out);
-  } else {
-    save_png_file(qen::qt::ToQImage(*bitmap), out, opt.out);
-  }
-  out.commit();
+  finish_page(false);
   if (last != 0 && seen < last) {
     std::cerr << "qenchem: '" << opt.file << "' has " << count_text(seen) << ", not " << last << "\n";
     return 1;
@@ -418,6 +586,10 @@ int draw_grid(const DrawOptions& opt, OutputFile& out, Picture type, int w, int 
 }
 
 int run_draw(const DrawOptions& opt) {
+  if (opt.style == "classic" && !opt.highlight.empty())
+    throw UsageError("--highlight colours matches in the modern style; it cannot be used with --style classic");
+  if (opt.style == "classic" && opt.transparent)
+    throw UsageError("--transparent is a choice of the modern style; the classic picture has the control's background");
   const auto [w, h] = parse_pair(opt.size, "size", kMaxSide);
   check_picture_size(w, h, "a picture");
   const bool batch = opt.all || !opt.records.empty();
@@ -426,9 +598,9 @@ int run_draw(const DrawOptions& opt) {
   if (!opt.grid.empty()) {
     const auto [cols, rows] = parse_pair(opt.grid, "grid", 1000);
     const Picture type = picture_of(opt.out);
-    OutputFile out(opt.out, {opt.file}, "picture");  // refuses the input file before anything is read
+    { OutputFile out(opt.out, {opt.file}, "picture"); }  // refuses the input file before anything is read
     const qen::qt::HeadlessApp app;
-    return draw_grid(opt, out, type, w, h, cols, rows, first, last);
+    return draw_grid(opt, type, w, h, cols, rows, first, last);
   }
   if (batch) {
     if (fs::exists(opt.out) && !fs::is_directory(opt.out))
@@ -459,13 +631,23 @@ void setup_draw(CLI::App& app, Runner& run) {
       ->check(CLI::IsMember({"skeleton", "hetero", "all", "numbers"}))
       ->capture_default_str();
   cmd->add_option("--size", opt->size, "picture size WxH in pixels (with --grid: the size of one cell)")->capture_default_str();
-  cmd->add_option("--max-bond", opt->max_bond, "longest mean bond length in pixels; 0: no limit, the structure fills the picture")
+  cmd->add_option("--max-bond", opt->max_bond, "classic style: longest mean bond length in pixels; 0: no limit, the structure fills the picture")
       ->capture_default_str();
   cmd->add_flag("--straighten", opt->straighten, "straighten the drawing first (random moves towards even bond lengths and angles)");
   cmd->add_flag("--y-down", opt->y_down, "draw the coordinates as stored, a larger y lower (default: y up, as files mean it)");
   auto* all = cmd->add_flag("--all", opt->all, "draw every record into the folder OUT");
   auto* records = cmd->add_option("--records", opt->records, "draw records A to B (A-B, or A- to the end) into the folder OUT");
-  auto* grid = cmd->add_option("--grid", opt->grid, "one page of C x R records with their names beneath (CxR)");
+  auto* grid = cmd->add_option("--grid", opt->grid,
+                               "pages of C x R records with their names beneath (CxR); when the records need more "
+                               "than one page, OUT-001.png, OUT-002.png, ... (or .svg) are written instead of OUT");
+  cmd->add_option("--style", opt->style,
+                  "modern: element colours, antialiased lines, the structure filling the picture; classic: the "
+                  "display control's own painting")
+      ->check(CLI::IsMember({"modern", "classic"}))
+      ->capture_default_str();
+  cmd->add_option("--highlight", opt->highlight,
+                  "structure file whose every match in the drawn structure is coloured (modern style)");
+  cmd->add_flag("--transparent", opt->transparent, "transparent background instead of white (modern style)");
   cmd->add_option("--to", opt->to, "picture format of --all and --records (default png)")->check(CLI::IsMember({"png", "svg"}));
   all->excludes(records)->excludes(grid)->excludes(record);
   record->excludes(records)->excludes(grid);

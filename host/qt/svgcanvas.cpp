@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "host/QEN_textfile.h"
+#include "host/QEN_vector.h"
 #include "host/qt/QEN_qtcanvas.h"
 #include "host/qt/qtraster_p.h"
 
@@ -19,7 +20,8 @@ class SvgCanvas::Backend final : public CanvasBackend {
     FGenerator.setSize(QSize(w, h));
     FGenerator.setViewBox(QRect(0, 0, w, h));
     FGenerator.setResolution(96);
-    if (!title.empty()) FGenerator.setTitle(QString::fromStdString(title));
+    // The generator writes the title as it is given: markup in a record's name must arrive as text.
+    if (!title.empty()) FGenerator.setTitle(QString::fromStdString(XmlEscape(title)));
   }
   ~Backend() override { finish(); }
 
