@@ -311,8 +311,9 @@ bool TextFile::ReadLnView(std::string_view& Line) {
   const char* eol = f.find_eol();
   // A line that ends inside the block is handed out where it lies. One that runs to the end of the block,
   // or whose CR is the block's last byte (the LF that may follow needs the next block, which overwrites
-  // this one), is gathered in the line buffer instead.
-  if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim)) {
+  // this one), is gathered in the line buffer instead; so is one too long to keep, which fails there, in an
+  // in-memory text (one block) as in a file.
+  if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim) && static_cast<std::size_t>(eol - f.cur) <= kMaxLine) {
     Line = std::string_view(f.cur, static_cast<std::size_t>(eol - f.cur));
     f.cur = eol;
     f.consume_eol(FLineNo);

@@ -218,6 +218,19 @@ TEST(LongLines, ALineOverOneMebibyteIsPassedOverAndReported) {
   EXPECT_EQ(f.ReadLn(), "end");
 }
 
+// A text in memory is one block, so its lines could be handed out without a look at their length: the limit
+// holds there too, or a record would read one way from a file and another cut out of it.
+TEST(LongLines, AnInMemoryTextKeepsTheSameLimit) {
+  TextFile f;
+  f.ResetText("first\n" + std::string(1024 * 1024 + 10, 'z') + "\nafter\n");
+  std::string_view view;
+  ASSERT_TRUE(f.ReadLnView(view));
+  EXPECT_EQ(view, "first");
+  EXPECT_THROW(f.ReadLnView(view), EInOutError);
+  ASSERT_TRUE(f.ReadLnView(view));
+  EXPECT_EQ(view, "after");
+}
+
 TEST(LookAhead, PeekBlockShowsTheTextThatTheReadsThenGiveAndPositionCountsBytes) {
   const std::string text = std::string(70000, 'a') + "\r\nb\n";
   write_file("peek_block.txt", text);

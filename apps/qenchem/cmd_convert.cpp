@@ -90,7 +90,6 @@ int run_convert_all(const ConvertOptions& opt) {
   } else if (to.empty()) {
     to = "mol";
   }
-  const Shard shard = opt.shard.empty() ? Shard{} : parse_shard(opt.shard);
   std::optional<OutputFile> sd_file;
   qen::TextFile sd_out;
   if (!folder) {
@@ -99,7 +98,7 @@ int run_convert_all(const ConvertOptions& opt) {
     fs::create_directories(opt.out, ec);
     if (ec) throw InputError("cannot make the folder '" + shown(opt.out) + "': " + ec.message());
   }
-  StructureInput input(opt.file, opt.format, shard);
+  qen::StructureReader input = open_structures(opt.file, opt.format, opt.shard);
   if (sd_file) {
     try {
       sd_out.Rewrite(sd_file->path());
@@ -109,10 +108,9 @@ int run_convert_all(const ConvertOptions& opt) {
   }
   std::vector<std::unique_ptr<OutputFile>> files;  // a folder's files, moved into place once all are written
   qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructRecord rec;
   int skipped = 0;
-  while (input.next(tab, props, rec)) {
+  while (input.next(tab, rec)) {
     const std::string where = "record " + std::to_string(rec.index) +
                               (rec.offset >= 0 ? " (offset " + std::to_string(rec.offset) + ")" : std::string()) +
                               " of '" + shown(opt.file) + "'";
@@ -125,7 +123,7 @@ int run_convert_all(const ConvertOptions& opt) {
     if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << printable(rec.error, 300) << "; written as read\n";
     if (sd_file) {
       try {
-        write_sd_record(tab, props, sd_out);
+        write_sd_record(tab, rec.props, sd_out);
       } catch (const qen::EInOutError& e) {
         write_failed(opt.out, e);
       }
@@ -169,13 +167,12 @@ int run_convert(const ConvertOptions& opt) {
     return 2;
   }
   OutputFile file(opt.out, {opt.file}, "the output file");  // refuses OUT that names FILE
-  StructureInput input(opt.file, opt.format);
+  qen::StructureReader input = open_structures(opt.file, opt.format);
   qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructRecord rec;
   bool found = false;
   int records = 0;
-  while (input.next(tab, props, rec)) {
+  while (input.next(tab, rec)) {
     records = rec.index;
     if (rec.index == opt.record) {
       found = true;
@@ -210,7 +207,7 @@ void setup_convert(CLI::App& app, Runner& run) {
   cmd->add_option("FILE", opt->file, "structure file; - reads standard input")->required();
   cmd->add_option("-o,--output", opt->out, "file to write; - writes standard output")->required();
   cmd->add_option("--format", opt->format, "input format; default: from the extension, else from the content")
-      ->check(CLI::IsMember(format_names()));
+      ->check(CLI::IsMember(qen::StructFormatNames()));
   cmd->add_option("--to", opt->to, "output format; default: from the extension of the output (.mol, .ctab, .contab, .mcx)")
       ->check(CLI::IsMember({"mol", "ctab", "contab", "molconnx"}));
   auto* record = cmd->add_option("--record", opt->record, "which record to write (1 = the first)")

@@ -272,11 +272,10 @@ class Drawer {
  private:
   // The structure whose matches are highlighted: the first record of a structure file.
   void read_highlight(const std::string& file) {
-    StructureInput input(file, "");
-    qen::TProps props;
-    StructureInput::Record rec;
+    qen::StructureReader input = open_structures(file, "");
+    qen::StructRecord rec;
     const std::string name = "--highlight " + shown(file);
-    if (!input.next(pattern_, props, rec)) throw InputError(name + ": no structure in the file");
+    if (!input.next(pattern_, rec)) throw InputError(name + ": no structure in the file");
     if (rec.rejected) throw InputError(name + ": " + rec.error);
     if (pattern_.NAtoms() == 0) throw InputError(name + ": the pattern has no atoms");
   }
@@ -299,7 +298,7 @@ struct Skips {
 };
 
 // One record from the input, loaded into the drawer; false (with the reason reported) when it cannot be drawn.
-bool take(Drawer& d, const qen::TCTab& tab, const StructureInput::Record& rec, Skips& skips) {
+bool take(Drawer& d, const qen::TCTab& tab, const qen::StructRecord& rec, Skips& skips) {
   if (rec.rejected) {
     skips.report(rec.index, rec.error);
     return false;
@@ -316,13 +315,12 @@ bool take(Drawer& d, const qen::TCTab& tab, const StructureInput::Record& rec, S
 std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " record" : " records"); }
 
 int draw_one(const DrawOptions& opt, OutputFile& out, Picture type, int w, int h) {
-  StructureInput input(opt.file, opt.format);
+  qen::StructureReader input = open_structures(opt.file, opt.format);
   qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructRecord rec;
   bool found = false;
   int seen = 0;  // rec is reset when the input ends, so the count is kept here
-  while (input.next(tab, props, rec)) {
+  while (input.next(tab, rec)) {
     seen = rec.index;
     if (rec.index == opt.record) {
       found = true;
@@ -342,18 +340,17 @@ int draw_one(const DrawOptions& opt, OutputFile& out, Picture type, int w, int h
 
 // --all and --records: one file per record in the folder OUT, named by the record index.
 int draw_many(const DrawOptions& opt, Picture type, int w, int h, int first, int last) {
-  StructureInput input(opt.file, opt.format);
+  qen::StructureReader input = open_structures(opt.file, opt.format);
   ProgressBar progress(input);
   Drawer d(opt, w, h);
   qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructRecord rec;
   Skips skips;
   const fs::path folder(opt.out);
   bool made = false;
   int seen = 0;
   const char* ext = type == Picture::png ? ".png" : ".svg";
-  while (input.next(tab, props, rec)) {
+  while (input.next(tab, rec)) {
     seen = rec.index;
     progress.update(rec.index);
     if (rec.index < first) continue;
@@ -532,7 +529,7 @@ class GridPage {
 // --grid: pages of C x R cells, each a structure with its name beneath. Records that do not fit one page go on
 // further pages (OUT-001.png, OUT-002.png, ...); a record that cannot be drawn gets a cell that says why.
 int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int rows, int first, int last) {
-  StructureInput input(opt.file, opt.format);
+  qen::StructureReader input = open_structures(opt.file, opt.format);
   ProgressBar progress(input);
   Drawer d(opt, w, h);
   const int cells = cols * rows;
@@ -541,8 +538,7 @@ int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int 
   { GridPage probe(d, type, w, h, cols, 1, title, opt.transparent); }
 
   qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructRecord rec;
   Skips skips;
   std::unique_ptr<GridPage> page;
   int placed = 0, pages = 0, seen = 0;
@@ -555,7 +551,7 @@ int draw_grid(const DrawOptions& opt, Picture type, int w, int h, int cols, int 
     page.reset();
     placed = 0;
   };
-  while (input.next(tab, props, rec)) {
+  while (input.next(tab, rec)) {
     seen = rec.index;
     progress.update(rec.index);
     if (rec.index < first) continue;
@@ -625,7 +621,7 @@ void setup_draw(CLI::App& app, Runner& run) {
                   "picture to write (.png or .svg); with --all or --records a folder for 000001.png, ...")
       ->required();
   cmd->add_option("--format", opt->format, "input format; default: from the extension, else from the content")
-      ->check(CLI::IsMember(format_names()));
+      ->check(CLI::IsMember(qen::StructFormatNames()));
   auto* record = cmd->add_option("--record", opt->record, "which record to draw (1 = the first)")->check(CLI::PositiveNumber);
   cmd->add_option("--mode", opt->mode, "labels: skeleton (charged and lone atoms), hetero (also every atom but C), all, numbers")
       ->check(CLI::IsMember({"skeleton", "hetero", "all", "numbers"}))

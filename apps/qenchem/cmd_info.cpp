@@ -25,7 +25,7 @@ struct InfoOptions {
   std::string shard;  // "K/N", or empty for the whole file
 };
 
-void describe(qen::TCTab& tab, const qen::TProps& props, const StructureInput::Record& rec, InfoRecord& r) {
+void describe(qen::TCTab& tab, const qen::TProps& props, const qen::StructRecord& rec, InfoRecord& r) {
   r.index = rec.index;
   r.offset = rec.offset;
   r.ok = rec.ok;
@@ -311,12 +311,11 @@ void to_json_line(std::string& text) {
 }
 
 int run_info(const InfoOptions& opt) {
-  const Shard shard = opt.shard.empty() ? Shard{} : parse_shard(opt.shard);
-  StructureInput input(opt.file, opt.format, shard);  // raises before anything is printed
+  qen::StructureReader input = open_structures(opt.file, opt.format, opt.shard);  // raises before anything is printed
   ProgressBar bar(input);
   const bool as_json = opt.json || opt.jsonl, lines = opt.jsonl;
   ReadAhead<Described> records(input, [as_json, lines](ReadAhead<Described>::Slot& s) {
-    describe(s.tab, s.props, s.rec, s.result.info);
+    describe(s.tab, s.rec.props, s.rec, s.result.info);
     s.result.text.clear();
     if (as_json)
       write_json(s.result.info, s.result.text);
@@ -379,7 +378,7 @@ int run_info(const InfoOptions& opt) {
     throw;
   }
   if (read == 0 && opt.shard.empty())  // a shard may hold none
-    throw InputError("'" + shown(opt.file) + "' holds no record (" + format_name(input.format()) +
+    throw InputError("'" + shown(opt.file) + "' holds no record (" + qen::StructFormatName(input.format()) +
                      " format; the file is empty or holds no structure)");
   if (opt.json) {
     out += "\n  ]";
@@ -390,7 +389,7 @@ int run_info(const InfoOptions& opt) {
     out += "\n}\n";
   } else {
     out += printable(opt.file) + ": " + std::to_string(read) + (read == 1 ? " record" : " records") + " (" +
-           format_name(input.format()) + "), " + std::to_string(failed) + " failed\n";
+           qen::StructFormatName(input.format()) + "), " + std::to_string(failed) + " failed\n";
   }
   write_stdout(out);
   return 0;
@@ -403,7 +402,7 @@ void setup_info(CLI::App& app, Runner& run) {
   auto* cmd = app.add_subcommand("info", "Show what each record of a structure file holds (molfile, CTab, SD, CONTAB, CTABG)");
   cmd->add_option("FILE", opt->file, "structure file; - reads standard input")->required();
   cmd->add_option("--format", opt->format, "file format; default: from the extension, else from the content")
-      ->check(CLI::IsMember(format_names()));
+      ->check(CLI::IsMember(qen::StructFormatNames()));
   auto* json_flag = cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->add_flag("--jsonl", opt->jsonl, "print one JSON object a line, each as soon as its record is described "
                                       "(the summary goes to stderr)")->excludes(json_flag);

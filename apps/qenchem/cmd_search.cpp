@@ -63,11 +63,10 @@ class TraceTo {
 };
 
 void read_pattern(const SearchOptions& opt, qen::TCTab& pattern) {
-  StructureInput input(opt.pattern, opt.pattern_format);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructureReader input = open_structures(opt.pattern, opt.pattern_format);
+  qen::StructRecord rec;
   const std::string name = shown(opt.pattern);
-  if (!input.next(pattern, props, rec)) throw InputError(name + ": no structure in the file");
+  if (!input.next(pattern, rec)) throw InputError(name + ": no structure in the file");
   if (rec.rejected) throw InputError(name + ": " + rec.error);
   if (pattern.NAtoms() == 0) throw InputError(name + ": the pattern has no atoms");
   if (!rec.ok) std::cerr << "qenchem: " << name << ": " << printable(rec.error, 300) << "; searching with the structure as read\n";
@@ -121,13 +120,11 @@ int run_search(const SearchOptions& opt) {
   }
   qen::TCTab pattern(nullptr);
   read_pattern(opt, pattern);
-  const Shard shard = opt.shard.empty() ? Shard{} : parse_shard(opt.shard);
-  StructureInput input(opt.file, opt.format, shard, !opt.sdf_out.empty());  // raises before anything is printed
+  qen::StructureReader input = open_structures(opt.file, opt.format, opt.shard, !opt.sdf_out.empty());  // raises before anything is printed
   ProgressBar bar(input);
 
   qen::TCTab tab(nullptr);
-  qen::TProps props;
-  StructureInput::Record rec;
+  qen::StructRecord rec;
   qen::AtFlagType matched;
   qen::AromaticityType pattern_aromaticity;  // perceived once, for every record
   if (opt.aromatic) pattern.PerceiveAromaticity(pattern_aromaticity);
@@ -144,7 +141,7 @@ int run_search(const SearchOptions& opt) {
           ",\n  \"bonds\": " + (opt.bonds || opt.aromatic ? "true" : "false") +
           ",\n  \"aromatic\": " + (opt.aromatic ? "true" : "false") + ",\n  \"matches\": [";
   int searched = 0, failed = 0, found = 0;
-  while (input.next(tab, props, rec)) {
+  while (input.next(tab, rec)) {
     ++searched;
     if (!rec.ok) {  // searched as read; a rejected record is an empty table and matches nothing
       ++failed;
@@ -223,9 +220,9 @@ void setup_search(CLI::App& app, Runner& run) {
                                          "byte ranges (each match then carries its byte offset)");
   cmd->add_option("--trace", opt->trace, "write the search's step trace (four lines per match step) to this file");
   cmd->add_option("--format", opt->format, "format of FILE; default: from the extension, else from the content")
-      ->check(CLI::IsMember(format_names()));
+      ->check(CLI::IsMember(qen::StructFormatNames()));
   cmd->add_option("--pattern-format", opt->pattern_format, "format of PATTERN; default as for FILE")
-      ->check(CLI::IsMember(format_names()));
+      ->check(CLI::IsMember(qen::StructFormatNames()));
   cmd->footer(
       "Atoms match by element and by bond count (a pattern atom needs no more bonds than its target atom);\n"
       "hydrogens count only where they are drawn, and charges are not compared. With --bonds an aromatic\n"

@@ -28,11 +28,10 @@ namespace qenchem {
 template <typename Result>
 class ReadAhead {
  public:
-  //! One record as StructureInput::next gives it, and what prepare made of it.
+  //! One record as the reader gives it, and what prepare made of it.
   struct Slot {
     qen::TCTab tab{nullptr};
-    qen::TProps props;
-    StructureInput::Record rec;
+    qen::StructRecord rec;
     Result result{};
     bool prepared = false;
   };
@@ -40,7 +39,7 @@ class ReadAhead {
   using Prepare = std::function<void(Slot&)>;
 
   //! Starts reading from input at once; input must outlive this object and is not to be used meanwhile.
-  ReadAhead(StructureInput& input, Prepare prepare) : input_(input), prepare_(std::move(prepare)), batches_(kBatches) {
+  ReadAhead(qen::StructureReader& input, Prepare prepare) : input_(input), prepare_(std::move(prepare)), batches_(kBatches) {
     for (Batch& b : batches_) {
       for (int i = 0; i < kBatchSize; ++i) b.slots.push_back(std::make_unique<Slot>());
       free_.push_back(&b);
@@ -131,7 +130,7 @@ class ReadAhead {
         while (b->count < kBatchSize) {
           Slot& s = *b->slots[static_cast<std::size_t>(b->count)];
           s.prepared = false;
-          if (!input_.next(s.tab, s.props, s.rec)) {
+          if (!input_.next(s.tab, s.rec)) {
             b->last = true;
             break;
           }
@@ -154,7 +153,7 @@ class ReadAhead {
     }
   }
 
-  StructureInput& input_;
+  qen::StructureReader& input_;
   Prepare prepare_;
   std::vector<Batch> batches_;
   std::mutex mutex_;

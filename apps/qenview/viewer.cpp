@@ -24,9 +24,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "apps/qenchem/commands.h"
-#include "apps/qenchem/structure_input.h"
 #include "cdata/QEN_CData.h"
+#include "cstruct/QEN_structreader.h"
 #include "host/qt/QEN_qtcanvas.h"
 
 namespace qenview {
@@ -184,12 +183,11 @@ bool Viewer::OpenFile(const QString& FileName) {
   std::vector<Record> records;
   bool cut = false;
   try {
-    qenchem::StructureInput input(FileName.toStdString(), "");
-    qen::TProps props;
-    qenchem::StructureInput::Record rec;
+    qen::StructureReader input(FileName.toStdString());
+    qen::StructRecord rec;
     for (;;) {
       auto tab = std::make_unique<qen::TCTab>(nullptr);
-      if (!input.next(*tab, props, rec)) break;
+      if (!input.next(*tab, rec)) break;
       if (static_cast<int>(records.size()) == kMaxRecords) {
         cut = true;
         break;

@@ -1,0 +1,342 @@
+// Structure files record by record: the format told by name, extension or content, and the records handed out
+// one at a time, a bad one with its reason.
+#include "cstruct/QEN_structreader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <stdexcept>
+#include <utility>
+
+namespace qen {
+
+namespace {
+
+// Names and extensions of the formats, in enumeration order (a format may have more than one extension).
+struct FormatEntry {
+  StructFormat format;
+  const char* name;
+  std::vector<std::string_view> also;  // further names, which are extensions too ("sd")
+};
+
+const std::vector<FormatEntry>& format_table() {
+  static const std::vector<FormatEntry> table = {
+      {StructFormat::mol, "mol", {}},
+      {StructFormat::ctab, "ctab", {}},
+      {StructFormat::sdf, "sdf", {"sd"}},
+      {StructFormat::contab, "contab", {}},
+      {StructFormat::ctabg, "ctabg", {}},
+  };
+  return table;
+}
+
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+// A file name as shown in a message: at most 100 bytes, control characters escaped as \xNN.
+std::string shown_name(std::string_view name) {
+  static const char hex[] = "0123456789abcdef";
+  std::string out;
+  for (const char c : name.substr(0, 100)) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7f) {
+      out += "\\x";
+      out += hex[b >> 4];
+      out += hex[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  if (name.size() > 100) out += "...";
+  return out;
+}
+
+// A V2000 counts line: two right-aligned integers in columns 1-3 and 4-6, then counts and the version stamp.
+// Without a stamp, only digits and blanks up to column 39, where a counts line ends: a longer line of digits
+// (a CONTAB number row, say) is no counts line.
+bool looks_like_counts(std::string_view line) {
+  if (line.size() < 6) return false;
+  for (std::size_t f = 0; f < 6; f += 3) {
+    const std::string_view field = line.substr(f, 3);
+    const auto digit = field.find_first_not_of(' ');
+    if (digit == std::string_view::npos) return false;
+    if (field.substr(digit).find_first_not_of("0123456789") != std::string_view::npos) return false;
+  }
+  if (line.find("V2000") != std::string_view::npos || line.find("V3000") != std::string_view::npos) return true;
+  return line.size() <= 39 && line.find_first_not_of(" 0123456789") == std::string_view::npos;
+}
+
+// Passes over the rest of an SD record after one that broke off with a bad line (a line too long to keep
+// breaks off again here, and is passed over as well).
+void skip_to_record_end(TextFile& f) {
+  std::string_view line;
+  for (;;) {
+    try {
+      while (f.ReadLnView(line))
+        if (SdIsRecordEnd(line)) return;
+      return;
+    } catch (const EFileReadError&) {
+      throw;  // the file cannot be read on
+    } catch (const EInOutError&) {  // an over-long line: go on to the record end
+    }
+  }
+}
+
+void clear_props(TProps& props) {
+  for (auto& p : props) p.ID.clear();
+}
+
+}  // namespace
+
+const char* StructFormatName(StructFormat Format) {
+  for (const auto& e : format_table())
+    if (e.format == Format) return e.name;
+  return "mol";
+}
+
+const std::vector<std::string>& StructFormatNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const auto& e : format_table()) n.emplace_back(e.name);
+    return n;
+  }();
+  return names;
+}
+
+std::optional<StructFormat> StructFormatByName(std::string_view Name) {
+  for (const auto& e : format_table()) {
+    if (same_letters(Name, e.name)) return e.format;
+    for (const auto a : e.also)
+      if (same_letters(Name, a)) return e.format;
+  }
+  return std::nullopt;
+}
+
+std::optional<StructFormat> StructFormatByExtension(std::string_view FileName) {
+  const std::string ext = std::filesystem::path(FileName).extension().string();  // ".sdf", or empty
+  if (ext.size() < 2) return std::nullopt;
+  return StructFormatByName(std::string_view(ext).substr(1));
+}
+
+std::optional<StructFormat> StructFormatByContent(std::string_view Head) {
+  std::vector<std::string_view> lines;
+  std::string_view rest(Head);
+  while (!rest.empty() && lines.size() < 20000) {
+    const auto eol = rest.find_first_of("\r\n");
+    lines.push_back(rest.substr(0, eol));
+    if (eol == std::string_view::npos) break;
+    rest.remove_prefix(eol + (rest.compare(eol, 2, "\r\n") == 0 ? 2 : 1));
+  }
+  for (const auto& l : lines)
+    if (SdIsRecordEnd(l) || (l.size() > 2 && SdIsDataHeader(l))) return StructFormat::sdf;
+  if (lines.size() >= 4 && looks_like_counts(lines[3])) return StructFormat::mol;
+  if (!lines.empty() && looks_like_counts(lines[0])) return StructFormat::ctab;
+  if (Head.find("/CONTAB ") != std::string_view::npos) return StructFormat::contab;
+  if (Head.find("/CTABG ") != std::string_view::npos) return StructFormat::ctabg;
+  return std::nullopt;
+}
+
+bool StructFormatIsSingle(StructFormat Format) {
+  return Format == StructFormat::mol || Format == StructFormat::ctab;
+}
+
+// ---- the reader ----
+
+StructureReader::StructureReader(const std::string& FileName, const StructReaderOptions& Options) : file_(FileName) {
+  // The first block is looked at where it lies and then read on from, so pipes, FIFOs and standard input,
+  // which cannot be opened twice, lose nothing.
+  try {
+    in_.Reset(FileName);
+  } catch (const EInOutError& e) {
+    throw EStructFileError(EStructFileError::sfCannotOpen, e.what());
+  }
+  std::error_code ec;
+  const bool regular = FileName != "-" && std::filesystem::is_regular_file(FileName, ec);
+  if (regular) size_ = static_cast<std::int64_t>(std::filesystem::file_size(FileName, ec));
+  if (ec) size_ = 0;
+  tell_format(Options);
+  if (Options.shard_n > 0 || Options.keep_text) {
+    const char* what = Options.shard_n > 0 ? "shards" : "records kept as text";
+    if (format_ != StructFormat::sdf)
+      throw std::invalid_argument(std::string(what) + " are cut from SD files only, and '" + shown_name(file_) +
+                                  "' is a " + StructFormatName(format_) + " file");
+    if (!regular)
+      throw std::invalid_argument(std::string(what) + " need a file that can be read again, not a pipe or "
+                                  "standard input");
+    try {
+      own_stream_ = std::make_unique<TFileStream>(FileName, TFileStream::fmOpenRead);
+    } catch (const EInOutError& e) {
+      throw EStructFileError(EStructFileError::sfCannotOpen, e.what());
+    }
+    in_.Close();
+    start_splitter(*own_stream_, size_, Options);
+  }
+}
+
+StructureReader StructureReader::FromText(std::string Text, const std::string& Name, const StructReaderOptions& Options) {
+  StructureReader r;
+  r.file_ = Name;
+  r.size_ = static_cast<std::int64_t>(Text.size());
+  if (Options.shard_n > 0 || Options.keep_text) {
+    r.own_stream_ = std::make_unique<TMemoryStream>(std::move(Text));
+    r.tell_format(Options);  // the memory stream is looked at through its own text
+    return r;
+  }
+  r.in_.ResetText(std::move(Text));
+  r.tell_format(Options);
+  return r;
+}
+
+StructureReader::StructureReader(TStream& SdStream, const StructReaderOptions& Options) : file_("(stream)") {
+  format_ = StructFormat::sdf;
+  if (Options.format && *Options.format != StructFormat::sdf)
+    throw std::invalid_argument("a stream is read as an SD file only");
+  std::int64_t size = 0;
+  if (Options.shard_n > 0) size = SdStream.Size();
+  size_ = size;
+  start_splitter(SdStream, size, Options);
+}
+
+StructureReader::StructureReader(StructureReader&& o) noexcept
+    : file_(std::move(o.file_)),
+      format_(o.format_),
+      in_(std::move(o.in_)),
+      count_(o.count_),
+      done_(o.done_),
+      size_(o.size_),
+      position_(o.position_.load()),
+      own_stream_(std::move(o.own_stream_)),
+      splitter_(std::move(o.splitter_)) {}
+
+StructureReader::~StructureReader() = default;
+
+void StructureReader::tell_format(const StructReaderOptions& Options) {
+  std::optional<StructFormat> f = Options.format;
+  if (!f && file_ != "-") f = StructFormatByExtension(file_);
+  std::string_view head;
+  std::string memory_head;
+  if (own_stream_) {  // an in-memory text read through the splitter
+    const auto& data = static_cast<TMemoryStream&>(*own_stream_).Data();
+    head = std::string_view(data).substr(0, 1 << 16);
+  } else {
+    head = in_.PeekBlock();
+  }
+  if (head.find('\0') != std::string_view::npos)
+    throw EStructFileError(EStructFileError::sfNotText, "'" + shown_name(file_) + "' holds binary data, not a structure file");
+  if (!f) f = StructFormatByContent(head);
+  if (!f) throw EStructFileError(EStructFileError::sfUnknownFormat, "cannot tell the format of '" + shown_name(file_) + "'");
+  format_ = *f;
+  if (own_stream_ && !splitter_) {
+    if (format_ != StructFormat::sdf)
+      throw std::invalid_argument(std::string("records are cut from SD texts only, and '") + shown_name(file_) +
+                                  "' is a " + StructFormatName(format_) + " text");
+    start_splitter(*own_stream_, size_, Options);
+  }
+}
+
+void StructureReader::start_splitter(TStream& Stream, std::int64_t Size, const StructReaderOptions& Options) {
+  if (Options.shard_n > 0) {
+    const SdByteRange range = SdShardRange(Size, Options.shard_k, Options.shard_n);  // invalid_argument
+    splitter_ = std::make_unique<SdRecordSplitter>(Stream, range);
+  } else {
+    splitter_ = std::make_unique<SdRecordSplitter>(Stream);
+  }
+}
+
+// Records cut from the file by their "$$$$" lines and parsed one by one; in a shard that does not start at
+// the file's start, line numbers count from the record's first line (its offset names it).
+bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
+  SdRecordText text;
+  for (;;) {
+    if (!splitter_->next(text)) return done_ = true, false;
+    TextFile in;
+    const bool numbered = splitter_->lines_from_file_start();
+    in.ResetText(text.text, numbered ? text.line : 1);
+    bool ok = false;
+    std::string broken;
+    Tab.Clear();
+    try {
+      ok = Tab.ReadFromMDLSDFile(in, Rec.props);
+    } catch (const EInOutError& e) {
+      broken = e.what();
+    }
+    if (broken.empty() && Tab.LastReadOutcome() == roEndOfInput) continue;  // blank text
+    if (!broken.empty()) Tab.Clear();  // a broken record leaves no structure
+    position_.store(text.offset + static_cast<std::int64_t>(text.text.size()), std::memory_order_relaxed);
+    Rec.index = ++count_;
+    Rec.ok = ok;
+    Rec.error = ok ? std::string() : !broken.empty() ? broken : Tab.ReadError();
+    Rec.rejected = !ok && Tab.NAtoms() == 0;
+    Rec.offset = text.offset;
+    Rec.line = numbered ? text.line : 0;
+    Rec.text = std::move(text.text);
+    return true;
+  }
+}
+
+bool StructureReader::next_read(TCTab& Tab, StructRecord& Rec) {
+  bool ok = false;
+  std::string broken;
+  const long line = in_.LineNo();
+  switch (format_) {
+    case StructFormat::mol:
+    case StructFormat::ctab:
+      done_ = true;                 // a molfile or CTab file holds one structure
+      if (in_.Eof()) return false;  // an empty file holds none
+      try {
+        ok = format_ == StructFormat::mol ? Tab.ReadFromMDLMolFile(in_) : Tab.ReadFromMDLCTabFile(in_);
+      } catch (const EFileReadError&) {
+        throw;
+      } catch (const EInOutError& e) {
+        broken = e.what();
+      }
+      break;
+    case StructFormat::sdf:
+    case StructFormat::contab:
+    case StructFormat::ctabg:
+      if (in_.Eof()) return done_ = true, false;
+      try {
+        ok = format_ == StructFormat::sdf      ? Tab.ReadFromMDLSDFile(in_, Rec.props)
+             : format_ == StructFormat::contab ? Tab.ReadFromClearTextFile(in_)
+                                               : Tab.ReadFromClearTextFileCTABG(in_);
+      } catch (const EFileReadError&) {
+        throw;  // the file cannot be read on: the records read so far stand, and the reading ends
+      } catch (const EInOutError& e) {
+        broken = e.what();
+        if (format_ == StructFormat::sdf) skip_to_record_end(in_);
+      }
+      if (broken.empty() && Tab.LastReadOutcome() == roEndOfInput) return done_ = true, false;
+      break;
+  }
+  position_.store(in_.Position(), std::memory_order_relaxed);
+  Rec.index = ++count_;
+  Rec.ok = ok;
+  Rec.error = ok ? std::string() : !broken.empty() ? broken : Tab.ReadError();
+  Rec.rejected = !ok && Tab.NAtoms() == 0;
+  Rec.line = line;
+  return true;
+}
+
+bool StructureReader::next(TCTab& Tab, StructRecord& Rec) {
+  if (done_) return false;
+  Tab.Clear();
+  Rec.index = 0;
+  Rec.ok = false;
+  Rec.error.clear();
+  Rec.rejected = false;
+  Rec.offset = -1;
+  Rec.line = 0;
+  Rec.text.clear();
+  clear_props(Rec.props);
+  return splitter_ ? next_cut(Tab, Rec) : next_read(Tab, Rec);
+}
+
+std::optional<double> StructureReader::progress() const {
+  if (size_ <= 0) return std::nullopt;
+  const auto pos = static_cast<double>(position_.load(std::memory_order_relaxed));
+  return std::min(1.0, pos / static_cast<double>(size_));
+}
+
+}  // namespace qen

@@ -1,0 +1,289 @@
+// Structure files read record by record: the format told by name, extension and content; bad records reported
+// with their reason while the reading goes on; SD records cut from the file with their bytes, in shards or whole.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "cstruct/QEN_structreader.h"
+
+namespace {
+
+using qen::StructFormat;
+using qen::StructReaderOptions;
+using qen::StructRecord;
+using qen::StructureReader;
+
+// ---- the format of a text ----
+
+const std::string kCounts = "  3  2  0  0  0  0  0  0  0  0999 V2000";
+const std::string kAtomsAndBonds =
+    "   -1.2990   -0.2500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    0.0000    0.5000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "    1.2990   -0.2500    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+    "  1  2  1  0\n  2  3  1  0\nM  END\n";
+const std::string kEthanol = "ethanol\n  QN\n\n" + kCounts + "\n" + kAtomsAndBonds;
+
+struct ContentCase {
+  const char* name;
+  std::string head;
+  std::optional<StructFormat> format;
+};
+
+const std::vector<ContentCase> kContentCases = {
+    {"Molfile", kEthanol, StructFormat::mol},
+    {"MolfileCrLf", "ethanol\r\n  QN\r\n\r\n" + kCounts + "\r\n", StructFormat::mol},
+    {"MolfileV3000", "x\n\n\n  0  0  0     0  0            999 V3000\n", StructFormat::mol},
+    {"CTab", kCounts + "\n" + kAtomsAndBonds, StructFormat::ctab},
+    {"SdByRecordEnd", kEthanol + "$$$$\n", StructFormat::sdf},
+    {"SdByDataItem", kEthanol + "> <MELTP>\n12\n", StructFormat::sdf},
+    {"SdPaddedEnd", "a\n \t$$$$ \n", StructFormat::sdf},
+    {"Contab", "/CONTAB 2 1\n1 6 12 0 0 0 0 0 0\n", StructFormat::contab},
+    {"Ctabg", "notes\n/CTABG 2 1\n", StructFormat::ctabg},
+    // A counts line without a version stamp holds digits and blanks up to column 39 and no further: a longer
+    // row of numbers on line 4 (here a CONTAB table's) makes no molfile.
+    {"UnstampedCounts39", "x\n\n\n  3  2  0  0  0  0  0  0  0  0  0  0  0\n", StructFormat::mol},
+    {"UnstampedRow42", "x\n\n\n  3  2  0  0  0  0  0  0  0  0  0  0  0  0\n/CONTAB 2 1\n", StructFormat::contab},
+    {"UnstampedRow42Alone", "x\n\n\n  3  2  0  0  0  0  0  0  0  0  0  0  0  0\n", std::nullopt},
+    {"CountsWithLetters", "x\n\n\n  3  2  0  0  a\n", std::nullopt},
+    {"CountsFieldBlank", "x\n\n\n     2  0  0  0  0  0  0  0  0999 V2000\n", std::nullopt},
+    {"Prose", "Dear reader,\nthis is a letter.\n", std::nullopt},
+    {"Empty", "", std::nullopt},
+};
+
+class FormatByContent : public testing::TestWithParam<ContentCase> {};
+
+TEST_P(FormatByContent, TellsTheFormat) {
+  const auto& c = GetParam();
+  EXPECT_EQ(qen::StructFormatByContent(c.head), c.format);
+}
+
+INSTANTIATE_TEST_SUITE_P(StructReader, FormatByContent, testing::ValuesIn(kContentCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(StructFormatNames, ByNameAndExtension) {
+  struct Case {
+    const char* text;
+    std::optional<StructFormat> by_name, by_extension;
+  };
+  const Case cases[] = {
+      {"mol", StructFormat::mol, std::nullopt},     {"x.mol", std::nullopt, StructFormat::mol},
+      {"SDF", StructFormat::sdf, std::nullopt},     {"dir.v2/x.SD", std::nullopt, StructFormat::sdf},
+      {"sd", StructFormat::sdf, std::nullopt},      {"x.ctabg", std::nullopt, StructFormat::ctabg},
+      {"ctab", StructFormat::ctab, std::nullopt},   {"x.contab", std::nullopt, StructFormat::contab},
+      {"txt", std::nullopt, std::nullopt},          {"x.sdf.gz", std::nullopt, std::nullopt},
+      {"", std::nullopt, std::nullopt},             {"sdf", StructFormat::sdf, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(qen::StructFormatByName(c.text), c.by_name) << c.text;
+    EXPECT_EQ(qen::StructFormatByExtension(c.text), c.by_extension) << c.text;
+  }
+  for (const auto& name : qen::StructFormatNames())
+    EXPECT_EQ(qen::StructFormatName(*qen::StructFormatByName(name)), name);
+}
+
+// ---- files ----
+
+std::string temp_file(const std::string& name, const std::string& bytes) {
+  const std::string path = std::string(QEN_TEST_OUTPUT_DIR) + "/structreader-" + name;
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+// A molfile record of an SD file, with its data items and "$$$$" line.
+std::string sd_record(const std::string& name, const std::string& items = "") {
+  return name + "\n  QN\n\n" + kCounts + "\n" + kAtomsAndBonds + items + "$$$$\n";
+}
+
+TEST(StructReader, FormatGivenThenExtensionThenContent) {
+  const std::string mol_as_ctab = temp_file("ethanol.ctab", kEthanol);
+  const std::string mol_as_text = temp_file("ethanol.txt", kEthanol);
+  EXPECT_EQ(StructureReader(mol_as_ctab).format(), StructFormat::ctab);
+  EXPECT_EQ(StructureReader(mol_as_text).format(), StructFormat::mol);
+  StructReaderOptions given;
+  given.format = StructFormat::mol;
+  StructureReader reader(mol_as_ctab, given);
+  EXPECT_EQ(reader.format(), StructFormat::mol);
+  qen::TCTab tab(nullptr);
+  StructRecord rec;
+  ASSERT_TRUE(reader.next(tab, rec));
+  EXPECT_TRUE(rec.ok) << rec.error;
+  EXPECT_EQ(tab.NAtoms(), 3);
+  EXPECT_EQ(tab.StrucName(), "ethanol");
+  EXPECT_FALSE(reader.next(tab, rec));  // a molfile holds one structure
+}
+
+TEST(StructReader, FilesItCannotRead) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    qen::EStructFileError::TKind kind;
+  };
+  const Case cases[] = {
+      {"letter.txt", "Dear reader,\n", qen::EStructFileError::sfUnknownFormat},
+      {"binary.sdf", std::string("\x89PNG\r\n\x1a\n\0\0\0", 11), qen::EStructFileError::sfNotText},
+  };
+  for (const auto& c : cases) {
+    const std::string path = temp_file(c.name, c.bytes);
+    try {
+      StructureReader r(path);
+      ADD_FAILURE() << c.name << " was opened as " << qen::StructFormatName(r.format());
+    } catch (const qen::EStructFileError& e) {
+      EXPECT_EQ(e.Kind(), c.kind) << c.name;
+      EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+    }
+  }
+  try {
+    StructureReader r(std::string(QEN_TEST_OUTPUT_DIR) + "/no/such/file.sdf");
+    ADD_FAILURE() << "a missing file was opened";
+  } catch (const qen::EStructFileError& e) {
+    EXPECT_EQ(e.Kind(), qen::EStructFileError::sfCannotOpen);
+  }
+}
+
+// ---- the bad-record rule ----
+
+// Four SD records: a good one, one the reader rejects, one broken off by a line too long to keep, a good one.
+std::string sd_with_bad_records() {
+  std::string rejected = sd_record("too many");
+  rejected.replace(rejected.find(kCounts), 3, " 70");
+  std::string broken = sd_record("broken");
+  broken.insert(broken.find("M  END"), std::string((1 << 20) + 10, '7') + "\n");
+  return sd_record("first", "> <MELTP>\n12.5\n\n") + rejected + broken + sd_record("last", "> <BOILP>\n78\n\n");
+}
+
+struct ReadMode {
+  const char* name;
+  bool keep_text;
+};
+
+class BadRecords : public testing::TestWithParam<ReadMode> {};
+
+TEST_P(BadRecords, ReportedWithTheirReasonAndTheReadingGoesOn) {
+  const std::string bytes = sd_with_bad_records();
+  StructReaderOptions options;
+  options.keep_text = GetParam().keep_text;
+  StructureReader reader(temp_file(std::string("bad-") + GetParam().name + ".sdf", bytes), options);
+  qen::TCTab tab(nullptr);
+  StructRecord rec;
+  struct Seen {
+    bool ok, rejected;
+    int atoms;
+    std::string name;
+  };
+  std::vector<Seen> seen;
+  std::vector<std::string> errors, texts;
+  while (reader.next(tab, rec)) {
+    EXPECT_EQ(rec.index, static_cast<int>(seen.size()) + 1);
+    seen.push_back({rec.ok, rec.rejected, tab.NAtoms(), rec.ok ? tab.StrucName() : ""});
+    errors.push_back(rec.error);
+    texts.push_back(rec.text);
+    if (rec.index == 1) {
+      EXPECT_EQ(rec.props[1].ID, "MELTP");
+    }
+    if (rec.index == 4) {
+      EXPECT_EQ(rec.props[1].ID, "BOILP");
+    }
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  const bool oks[] = {true, false, false, true};
+  for (std::size_t k = 0; k < 4; ++k) {
+    EXPECT_EQ(seen[k].ok, oks[k]) << "record " << k + 1;
+    EXPECT_EQ(seen[k].rejected, !oks[k]) << "record " << k + 1;
+    EXPECT_EQ(seen[k].atoms, oks[k] ? 3 : 0) << "record " << k + 1;
+  }
+  EXPECT_EQ(seen[0].name, "first");
+  EXPECT_EQ(seen[3].name, "last");
+  EXPECT_NE(errors[1].find("70"), std::string::npos) << errors[1];
+  EXPECT_NE(errors[2].find("line"), std::string::npos) << errors[2];
+  if (GetParam().keep_text) {  // every byte of the file, record by record
+    std::string joined;
+    for (const auto& t : texts) joined += t;
+    EXPECT_EQ(joined, bytes);
+  }
+  EXPECT_EQ(reader.progress(), 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(StructReader, BadRecords, testing::Values(ReadMode{"Read", false}, ReadMode{"KeptText", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- shards ----
+
+TEST(StructReader, ShardsHoldEveryRecordOnceWithItsOffset) {
+  std::string bytes;
+  std::vector<std::int64_t> starts;
+  for (int i = 1; i <= 7; ++i) {
+    starts.push_back(static_cast<std::int64_t>(bytes.size()));
+    bytes += sd_record("r" + std::to_string(i), i % 2 ? "> <N>\n" + std::to_string(i) + "\n\n" : "");
+  }
+  const std::string path = temp_file("shards.sdf", bytes);
+  for (int n : {1, 2, 3, 5, 9}) {
+    std::vector<std::string> names;
+    std::vector<std::int64_t> offsets;
+    std::string joined;
+    for (int k = 1; k <= n; ++k) {
+      StructReaderOptions options;
+      options.shard_k = k;
+      options.shard_n = n;
+      StructureReader reader(path, options);
+      qen::TCTab tab(nullptr);
+      StructRecord rec;
+      int index = 0;
+      while (reader.next(tab, rec)) {
+        EXPECT_EQ(rec.index, ++index);  // counted within the shard
+        EXPECT_TRUE(rec.ok) << rec.error;
+        names.push_back(tab.StrucName());
+        offsets.push_back(rec.offset);
+        joined += rec.text;
+      }
+    }
+    EXPECT_EQ(offsets, starts) << n << " shards";
+    EXPECT_EQ(joined, bytes) << n << " shards";
+    ASSERT_EQ(names.size(), 7u);
+    EXPECT_EQ(names.back(), "r7");
+  }
+}
+
+TEST(StructReader, RequestsTheFileCannotServe) {
+  const std::string mol = temp_file("one.mol", kEthanol);
+  const std::string sdf = temp_file("two.sdf", sd_record("a") + sd_record("b"));
+  StructReaderOptions shard;
+  shard.shard_k = 1;
+  shard.shard_n = 2;
+  StructReaderOptions keep;
+  keep.keep_text = true;
+  StructReaderOptions bad_shard;
+  bad_shard.shard_k = 3;
+  bad_shard.shard_n = 2;
+  EXPECT_THROW(StructureReader(mol, shard), std::invalid_argument);
+  EXPECT_THROW(StructureReader(mol, keep), std::invalid_argument);
+  EXPECT_THROW(StructureReader(sdf, bad_shard), std::invalid_argument);
+  EXPECT_NO_THROW(StructureReader(sdf, shard));
+}
+
+// ---- texts and streams ----
+
+TEST(StructReader, TextAndStreamReadAsTheFile) {
+  const std::string bytes = sd_record("a", "> <N>\n1\n\n") + sd_record("b");
+  const auto names = [](StructureReader& reader) {
+    qen::TCTab tab(nullptr);
+    StructRecord rec;
+    std::vector<std::string> out;
+    while (reader.next(tab, rec)) out.push_back(tab.StrucName() + "@" + std::to_string(rec.line));
+    return out;
+  };
+  const std::vector<std::string> expected = {"a@1", "b@15"};
+  StructureReader from_file(temp_file("text.sdf", bytes));
+  EXPECT_EQ(names(from_file), expected);
+  StructureReader from_text = StructureReader::FromText(bytes, "in memory");
+  EXPECT_EQ(from_text.format(), StructFormat::sdf);
+  EXPECT_EQ(names(from_text), expected);
+  qen::TMemoryStream stream(bytes);
+  StructureReader from_stream(stream, StructReaderOptions{});
+  EXPECT_EQ(names(from_stream), expected);
+}
+
+}  // namespace
