@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cform/QEN_cform.h"
 #include "host/QEN_array.h"
@@ -55,8 +56,15 @@ struct CTElem {
   Array1<float, 3> Coords;    //!< x, y, z in the table's CoordUnits
   //! Display attributes: bits 0..25 colour, 28..30 bold/inverse/italic, bit 31 set = no individual colour.
   std::int32_t AtDispAtb = static_cast<std::int32_t>(0x80000000u);
+  //! Stereo mark of the bond in the slot of the same index, seen from this atom as the narrow end of a wedge
+  //! (bsUp, bsEither, bsDown on single bonds, bsCisTransEither on double bonds; bsNone = none). The other end
+  //! lists the bond with bsNone. Moves with its slot; a slot that gets another partner or type loses it.
+  BondListType BondStereo;
   friend bool operator==(const CTElem&, const CTElem&) = default;
 };
+
+//! Stereo marks of a bond (the molfile's bond stereo codes).
+enum BondStereoType : std::uint8_t { bsNone = 0, bsUp = 1, bsCisTransEither = 3, bsEither = 4, bsDown = 6 };
 
 //! Empties an atom record: every field 0, AtDispAtb 80000000 hex.
 void ClearCTElem(CTElem& Elem);
@@ -88,6 +96,24 @@ struct TPropRec {
   double Par = 0;
 };
 using TProps = Array1<TPropRec, 20>;
+
+//! One data item of an SD record as it stands in the file: the name between the angle brackets of its header
+//! and its value lines joined by line feeds (empty when the header has no value line).
+struct TSDItem {
+  std::string Name;
+  std::string Value;
+  friend bool operator==(const TSDItem&, const TSDItem&) = default;
+};
+//! The data items of one record in file order; a name may occur more than once.
+using TSDItems = std::vector<TSDItem>;
+
+//! How a table's coordinates relate to the unit of the file they came from (Angstrom for molfiles):
+//! file coordinate = Offset + Coords * Scale, per axis. Scale 0: no such relation is known.
+struct TCoordFrame {
+  std::array<double, 3> Offset{0.0, 0.0, 0.0};
+  double Scale = 0.0;
+  friend bool operator==(const TCoordFrame&, const TCoordFrame&) = default;
+};
 
 //! Kinds of bonds, atoms and functional groups counted by FragmentCount.
 enum FrgType : std::uint8_t {
@@ -202,6 +228,40 @@ class TCTab : public TComponent {
   void SetCoords(std::int32_t AtIx, std::int32_t DimIx, float Value);
   CTElem GetAtomEntries(std::int32_t AtIx) const;
   void SetAtomEntries(std::int32_t AtIx, const CTElem& Value);  //!< partners outside 1..63 are dropped
+
+  // ---- bond stereo (core.cpp); kept beside the bond types, which it never changes ----
+  //! Stereo mark of the bond in slot ConnIx of atom AtIx, seen from AtIx (BondStereoType; 0 outside the table).
+  std::uint8_t GetBondStereo(std::int32_t AtIx, std::int32_t ConnIx) const {
+    return valid_atom(AtIx) && ConnIx >= 1 && ConnIx <= MaxConn ? FAtomEntries[AtIx].BondStereo[ConnIx] : 0;
+  }
+  //! Stereo mark of the bond At1-At2 when At1 is its narrow end (the atom a wedge or hash starts from);
+  //! bsNone when the bond has none, is marked from At2, or does not exist. For bsCisTransEither either end.
+  std::uint8_t BondStereo(std::int32_t At1, std::int32_t At2) const;
+  //! Marks the bond At1-At2 with At1 as the narrow end (bsNone removes the mark from both ends); false when
+  //! the atoms are not bonded. Raises no OnChange.
+  bool SetBondStereo(std::int32_t At1, std::int32_t At2, std::uint8_t Stereo);
+
+  // ---- coordinates in the unit of the file they came from (core.cpp) ----
+  // Readers normalise Coords to whole numbers 0..32767 for the display and geometry; beside them the table keeps
+  // the frame of that normalisation and each atom's coordinates as read, so that writers, the Python package
+  // and the viewer give positions in the file's unit: an atom whose Coords are still those it was read with
+  // gives the values read, any other (moved, added) is mapped through the frame.
+  //! The frame as read (or set); Scale 0 when none is known.
+  const TCoordFrame& FileCoordFrame() const { return FFileFrame; }
+  //! Sets the frame, e.g. for coordinates laid out in a known unit; atoms keep any values read.
+  void SetFileCoordFrame(const TCoordFrame& Frame) { FFileFrame = Frame; }
+  //! The frame the writers use: the one read or set, else one from CoordUnits (Angstrom 1, nanometre 10,
+  //! picometre 0.01), else a scale that makes the median bond (without bonds, the median nearest-neighbour
+  //! distance) 1.5 Angstrom; Scale 1 for a table without extent.
+  TCoordFrame WriteCoordFrame() const;
+  //! Coordinate DimIx of atom AtIx in the file's unit, as the writers write it; 0 outside the table.
+  double GetFileCoords(std::int32_t AtIx, std::int32_t DimIx) const;
+  //! Records the coordinates atom AtIx was read with (file unit) for its current Coords.
+  void SetFileCoords(std::int32_t AtIx, const std::array<double, 3>& Value);
+  //! True when atom AtIx still has the Coords it was read with, so GetFileCoords gives the values read.
+  bool HasReadCoords(std::int32_t AtIx) const;
+  //! A length in Coords units (a distance, an extent) in the file's unit, by WriteCoordFrame.
+  double LengthInFileUnit(double Length) const { return Length * WriteCoordFrame().Scale; }
 
   // ---- formula, weight and hydrogens (formula.cpp) ----
   //! Hydrogens of an atom: its stated count (GetHCount) where one is set, else the valence rule's implicit
@@ -318,9 +378,20 @@ class TCTab : public TComponent {
   //! raised), or the end of the input, where a caller stepping through a file stops instead of counting a
   //! failed record. The bool results keep their meaning; this tells the two kinds of false apart.
   TReadOutcome LastReadOutcome() const { return FReadOutcome; }
+  //! Hydrogens the last read folded into their heavy atoms: a record of more than 63 atoms is read when its
+  //! atoms other than plain hydrogens (neutral, mass number 1, one single bond to an atom that is no hydrogen,
+  //! no stereo mark) fit; those hydrogens become hydrogens of their neighbour (formula, weight and hydrogen
+  //! counts stay those of the record) and the writers write the folded table. 0 when nothing was folded.
+  std::int32_t FoldedHydrogens() const { return FFoldedH; }
 
   // ---- SD files (ctfile/sdf.cpp) ----
   bool ReadFromMDLSDFile(TextFile& InFile, TProps& Props);
+  //! The same, and every data item of the record into Items (emptied first), in file order.
+  bool ReadFromMDLSDFile(TextFile& InFile, TProps& Props, TSDItems& Items);
+  //! One SD record: the molfile (as WriteToMDLMolFile writes it), the data items in order, and "$$$$". A CAS
+  //! number of the table goes first as a CAS_RN item when Items holds no CAS_RN or CASREGNR item.
+  void WriteToMDLSDFile(TextFile& OutFile, const TSDItems& Items, const std::string& ProgName) const;
+  void WriteToMDLSDStream(TStream& OutStream, const TSDItems& Items, const std::string& ProgName) const;
 
   // ---- CONTAB, CTABG and MolConnX (ctfile/cleartext.cpp) ----
   bool ReadFromClearTextFile(TextFile& InFile);
@@ -350,6 +421,7 @@ class TCTab : public TComponent {
   static bool valid_slot(std::int32_t i) { return i >= 1 && i <= MaxAtoms; }
   bool valid_atom(std::int32_t i) const { return i >= 1 && i <= FNumValidAtoms; }
   std::int32_t ring_set(RingListType& RingList) const;  //!< FindSSSR without its AtFlag scratch
+  bool read_sd(TextFile& InFile, TProps& Props, TSDItems* Items);
 
   TNotifyEvent FOnChange;
   std::int32_t FNumValidAtoms = 0;
@@ -358,8 +430,17 @@ class TCTab : public TComponent {
   CoordUnitType FCoordUnit = cuUnknown;
   Array1<CTElem, MaxAtoms> FAtomEntries;
   Array1<std::int8_t, MaxAtoms> FHCount;  //!< stated implicit hydrogens per atom slot, -1 = by the valence rule
+  // Coordinates as read, per slot, and the Coords they were read into: moves with its atom.
+  struct ReadCoords {
+    std::array<double, 3> File{};
+    std::array<float, 3> Coords{};
+    bool Set = false;
+  };
+  Array1<ReadCoords, MaxAtoms> FReadCoords;
+  TCoordFrame FFileFrame;
   std::string FReadError;
   TReadOutcome FReadOutcome = roRecord;
+  std::int32_t FFoldedH = 0;
 };
 
 }  // namespace qen

@@ -2,8 +2,10 @@
 //
 // Bond lists are packed (occupied slots first) and every bond is normally listed at both atoms. Whatever index
 // a caller passes, nothing here writes an eleventh slot or stores a partner outside 1..63.
-#include <array>
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
 
 #include "cdata/QEN_CData.h"
 #include "cstruct/QEN_cstruct.h"
@@ -22,11 +24,13 @@ void pack_bonds(CTElem& e) {
     if (e.ConnTo[from] == 0) continue;
     e.ConnTo[to] = e.ConnTo[from];
     e.TypConn[to] = e.TypConn[from];
+    e.BondStereo[to] = e.BondStereo[from];
     ++to;
   }
   for (; to <= MaxConn; ++to) {
     e.ConnTo[to] = 0;
     e.TypConn[to] = 0;
+    e.BondStereo[to] = 0;
   }
 }
 
@@ -37,6 +41,7 @@ bool remove_partner(CTElem& e, std::int32_t p) {
     if (e.ConnTo[j] == p) {
       e.ConnTo[j] = 0;
       e.TypConn[j] = 0;
+      e.BondStereo[j] = 0;
       freed = true;
     }
   }
@@ -65,6 +70,7 @@ void remove_repeated_partners(CTElem& e) {
       if (e.ConnTo[k] == e.ConnTo[j]) {
         e.ConnTo[j] = 0;
         e.TypConn[j] = 0;
+        e.BondStereo[j] = 0;
         break;
       }
     }
@@ -113,6 +119,8 @@ void TCTab::Clear() {
   FCoordUnit = cuUnknown;
   for (auto& e : FAtomEntries) ClearCTElem(e);
   FHCount.fill(-1);
+  FReadCoords = {};
+  FFileFrame = {};
   Changed();
 }
 
@@ -124,6 +132,8 @@ void TCTab::CopyFrom(const TCTab& CTabSource) {
     FCASNr = CTabSource.FCASNr;
     for (int i = 1; i <= MaxAtoms; ++i) copy_atom_data(FAtomEntries[i], CTabSource.FAtomEntries[i]);
     FHCount = CTabSource.FHCount;
+    FReadCoords = CTabSource.FReadCoords;
+    FFileFrame = CTabSource.FFileFrame;
   }
   Changed();
 }
@@ -140,6 +150,7 @@ bool TCTab::AddAtom(const CTElem& AtomRec) {
   if (FNumValidAtoms >= MaxAtoms) return false;
   ++FNumValidAtoms;
   CTElem& a = FAtomEntries[FNumValidAtoms];
+  FReadCoords[FNumValidAtoms] = {};  // an atom added in code was read with no coordinates
   a.AtNum = AtomRec.AtNum;
   a.Coords = AtomRec.Coords;
   a.Charge = AtomRec.Charge;
@@ -150,6 +161,7 @@ bool TCTab::AddAtom(const CTElem& AtomRec) {
   // The new atom starts from empty lists: bonds left in a slot above N by earlier edits are not inherited.
   a.ConnTo.fill(0);
   a.TypConn.fill(0);
+  a.BondStereo.fill(0);
   // A list as the readers hand it over (distinct partners, packed, none the atom itself) is taken as it
   // stands: entering its bonds one by one would give the same list.
   const int packed = packed_list_length(AtomRec, FNumValidAtoms);
@@ -157,6 +169,7 @@ bool TCTab::AddAtom(const CTElem& AtomRec) {
     for (int j = 1; j <= packed; ++j) {
       a.ConnTo[j] = AtomRec.ConnTo[j];
       a.TypConn[j] = AtomRec.TypConn[j];
+      a.BondStereo[j] = AtomRec.BondStereo[j];
     }
     return true;
   }
@@ -172,12 +185,15 @@ void TCTab::EnterConn(std::int32_t AtIx, std::int32_t Connto, std::int32_t TypCo
   CTElem& e = FAtomEntries[AtIx];
   for (int j = 1; j <= MaxConn; ++j) {
     if (e.ConnTo[j] == Connto) {
+      // A stereo mark belongs to the bond as it was: another type drops it.
+      if (e.TypConn[j] != TypConn) e.BondStereo[j] = 0;
       e.TypConn[j] = static_cast<std::uint8_t>(TypConn);
       return;
     }
     if (e.ConnTo[j] == 0) {
       e.ConnTo[j] = static_cast<std::uint8_t>(Connto);
       e.TypConn[j] = static_cast<std::uint8_t>(TypConn);
+      e.BondStereo[j] = 0;
       return;
     }
   }
@@ -259,6 +275,7 @@ void TCTab::DeleteAtom(std::int32_t AtomNr) {
       if (e.ConnTo[j] != D) continue;
       e.ConnTo[j] = 0;
       e.TypConn[j] = 0;
+      e.BondStereo[j] = 0;
       for (int k = 1; k <= MaxConn; ++k) {
         const std::int32_t p = deleted.ConnTo[k];
         if (p == 0 || p == i || p == D || lists_partner(e, p)) continue;
@@ -267,6 +284,7 @@ void TCTab::DeleteAtom(std::int32_t AtomNr) {
         if (free == 0) continue;
         e.ConnTo[free] = static_cast<std::uint8_t>(p);
         e.TypConn[free] = deleted.TypConn[k];
+        e.BondStereo[free] = 0;  // a bridge is a new bond: the wedge drawn to the deleted atom does not apply
       }
     }
   }
@@ -275,6 +293,8 @@ void TCTab::DeleteAtom(std::int32_t AtomNr) {
   if (D != N) copy_atom_data(FAtomEntries[D], FAtomEntries[N]);
   FHCount[D] = FHCount[N];
   FHCount[N] = -1;
+  FReadCoords[D] = FReadCoords[N];
+  FReadCoords[N] = {};
 
   // 3. Renumber references to the moved atom.
   FNumValidAtoms = N - 1;
@@ -377,6 +397,8 @@ bool TCTab::GetCoordsPresent() const {
 void TCTab::SetCoordsPresent(bool Value) {
   if (Value) return;
   for (int i = 1; i <= FNumValidAtoms; ++i) FAtomEntries[i].Coords.fill(0.0f);
+  FReadCoords = {};  // the coordinates read are gone with the others
+  FFileFrame = {};
   Changed();
 }
 
@@ -453,11 +475,111 @@ void TCTab::SetAtomEntries(std::int32_t AtIx, const CTElem& Value) {
     if (e.ConnTo[j] > MaxAtoms || e.ConnTo[j] == AtIx) {
       e.ConnTo[j] = 0;
       e.TypConn[j] = 0;
+      e.BondStereo[j] = 0;
       dropped = true;
     }
   if (dropped) pack_bonds(e);
   FAtomEntries[AtIx] = e;
   Changed();
+}
+
+// ---- bond stereo ----
+
+std::uint8_t TCTab::BondStereo(std::int32_t At1, std::int32_t At2) const {
+  if (!valid_atom(At1) || !valid_atom(At2)) return bsNone;
+  const CTElem& e = FAtomEntries[At1];
+  for (int j = 1; j <= MaxConn; ++j)
+    if (e.ConnTo[j] == At2) return e.BondStereo[j];
+  return bsNone;
+}
+
+bool TCTab::SetBondStereo(std::int32_t At1, std::int32_t At2, std::uint8_t Stereo) {
+  if (!valid_atom(At1) || !valid_atom(At2) || At1 == At2) return false;
+  CTElem& a = FAtomEntries[At1];
+  CTElem& b = FAtomEntries[At2];
+  int ja = 0, jb = 0;
+  for (int j = 1; j <= MaxConn; ++j) {
+    if (a.ConnTo[j] == At2 && ja == 0) ja = j;
+    if (b.ConnTo[j] == At1 && jb == 0) jb = j;
+  }
+  if (ja == 0) return false;
+  a.BondStereo[ja] = Stereo;
+  if (jb != 0) b.BondStereo[jb] = bsNone;  // one narrow end per bond
+  return true;
+}
+
+// ---- coordinates in the file's unit ----
+
+namespace {
+double median(std::vector<double>& v) {
+  if (v.empty()) return 0.0;
+  const auto mid = v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2);
+  std::nth_element(v.begin(), mid, v.end());
+  return *mid;
+}
+}  // namespace
+
+TCoordFrame TCTab::WriteCoordFrame() const {
+  if (FFileFrame.Scale > 0.0) return FFileFrame;
+  TCoordFrame f;
+  switch (FCoordUnit) {
+    case cuAngstrom: f.Scale = 1.0; return f;
+    case cuNanoM: f.Scale = 10.0; return f;
+    case cuPicoM: f.Scale = 0.01; return f;
+    default: break;
+  }
+  const auto dist = [&](int i, int p) {
+    double d2 = 0;
+    for (int d = 1; d <= 3; ++d) {
+      const double x = static_cast<double>(FAtomEntries[i].Coords[d]) - FAtomEntries[p].Coords[d];
+      d2 += x * x;
+    }
+    return std::sqrt(d2);
+  };
+  // Drawn bond lengths give the unit: the median bond becomes a typical single bond.
+  std::vector<double> lengths;
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    for (int j = 1; j <= MaxConn; ++j) {
+      const int p = FAtomEntries[i].ConnTo[j];
+      if (p > i && p <= FNumValidAtoms) {
+        const double l = dist(i, p);
+        if (l > 1e-6 && std::isfinite(l)) lengths.push_back(l);
+      }
+    }
+  if (lengths.empty())
+    for (int i = 1; i <= FNumValidAtoms; ++i) {
+      double nearest = 0;
+      for (int p = 1; p <= FNumValidAtoms; ++p) {
+        const double l = p == i ? 0.0 : dist(i, p);
+        if (l > 1e-6 && std::isfinite(l) && (nearest == 0 || l < nearest)) nearest = l;
+      }
+      if (nearest > 0) lengths.push_back(nearest);
+    }
+  const double typical = median(lengths);
+  f.Scale = typical > 0 ? 1.5 / typical : 1.0;
+  return f;
+}
+
+bool TCTab::HasReadCoords(std::int32_t AtIx) const {
+  if (!valid_atom(AtIx)) return false;
+  const ReadCoords& r = FReadCoords[AtIx];
+  const CTElem& e = FAtomEntries[AtIx];
+  return r.Set && r.Coords[0] == e.Coords[1] && r.Coords[1] == e.Coords[2] && r.Coords[2] == e.Coords[3];
+}
+
+double TCTab::GetFileCoords(std::int32_t AtIx, std::int32_t DimIx) const {
+  if (!valid_atom(AtIx) || DimIx < 1 || DimIx > 3) return 0.0;
+  if (HasReadCoords(AtIx)) return FReadCoords[AtIx].File[static_cast<std::size_t>(DimIx - 1)];
+  const TCoordFrame f = WriteCoordFrame();
+  return f.Offset[static_cast<std::size_t>(DimIx - 1)] + static_cast<double>(FAtomEntries[AtIx].Coords[DimIx]) * f.Scale;
+}
+
+void TCTab::SetFileCoords(std::int32_t AtIx, const std::array<double, 3>& Value) {
+  if (!valid_atom(AtIx)) return;
+  ReadCoords& r = FReadCoords[AtIx];
+  r.File = Value;
+  for (int d = 1; d <= 3; ++d) r.Coords[static_cast<std::size_t>(d - 1)] = FAtomEntries[AtIx].Coords[d];
+  r.Set = true;
 }
 
 }  // namespace qen

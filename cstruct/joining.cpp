@@ -38,6 +38,7 @@ void TCTab::JoinFragment(const TCTab& CTabSource) {
       if (p > m) {
         e.ConnTo[j] = 0;
         e.TypConn[j] = 0;
+        e.BondStereo[j] = 0;
       } else {
         e.ConnTo[j] = static_cast<std::uint8_t>(map[p]);
       }
@@ -52,6 +53,7 @@ void TCTab::JoinFragment(const TCTab& CTabSource) {
       if (e.ConnTo[j] == c) {
         e.ConnTo[j] = 0;
         e.TypConn[j] = 0;
+        e.BondStereo[j] = 0;
       }
     if (c > FNumValidAtoms) {
       AddAtom(e);  // appended in numbering order, so it becomes atom c
@@ -80,6 +82,7 @@ void TCTab::LinkFragment(const TCTab& CtabSource) {
     CTElem packed = e;
     packed.ConnTo.fill(0);
     packed.TypConn.fill(0);
+    packed.BondStereo.fill(0);
     int slot = 0;
     for (int j = 1; j <= MaxConn; ++j) {
       const int p = e.ConnTo[j];
@@ -87,6 +90,7 @@ void TCTab::LinkFragment(const TCTab& CtabSource) {
       ++slot;
       packed.ConnTo[slot] = static_cast<std::uint8_t>(p + k);
       packed.TypConn[slot] = e.TypConn[j];
+      packed.BondStereo[slot] = e.BondStereo[j];
     }
     FAtomEntries[k + a] = packed;
   }

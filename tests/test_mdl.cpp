@@ -506,6 +506,7 @@ void fill_hard_table(TCTab& tab) {
 TEST(MdlWrite, MolfileReadsBackTheSameStructure) {
   TCTab tab(nullptr), back(nullptr), ref(nullptr);
   fill_hard_table(tab);
+  tab.SetCoordUnits(qen::cuAngstrom);  // coordinates stated in Angstrom are written as they stand
   TextFile out;
   out.RewriteText();
   tab.WriteToMDLMolFile(out, "QN", "qenchem", 1234, "a\ncomment");

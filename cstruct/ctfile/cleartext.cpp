@@ -269,6 +269,7 @@ std::string coord_text(float v) {
 bool TCTab::ReadConnTabBody(TextFile& InFile) {
   std::string error;
   FReadOutcome = roBadRecord;  // also when the read raises
+  FFoldedH = 0;
   const bool result = read_block(*this, InFile, Kind::Contab, error, FReadOutcome);
   FReadError = result ? std::string() : error;
   Changed();
@@ -290,6 +291,7 @@ bool TCTab::ReadFromClearTextFileCTABG(TextFile& InFile) {
   const bool found = find_header(InFile, "CTABG");
   std::string error;
   FReadOutcome = roBadRecord;  // also when the read raises
+  FFoldedH = 0;
   const bool result = read_block(*this, InFile, Kind::Ctabg, error, FReadOutcome);
   FReadError = result ? std::string() : found ? error : detail::no_block_error("CTABG");
   if (!found) FReadOutcome = roEndOfInput;

@@ -118,6 +118,9 @@ class FieldCursor {
     return s;
   }
 
+  //! What is left of the current line (empty when no line is current).
+  std::string_view rest_of_line() const { return has_ ? line_.substr(pos_) : std::string_view(); }
+
   //! Leaves the rest of the current line unread.
   void skip_line() { has_ = false; }
 

@@ -128,6 +128,7 @@ CTabRecord read_ctab(Lines& in) {
   const detail::CountsLine counts = detail::parse_counts_line(counts_text);
   rec.blank_counts = detail::trim_space(counts_text).empty();  // also when the input had ended
   std::string why = detail::check_counts(counts);
+  if (detail::may_fold(counts)) why.clear();  // read whole: its hydrogens may fold it within the limit
   if (!had_counts) why = "the input ends before the counts line";
   if (!why.empty()) {
     rec.fail(counts_line, why);
@@ -144,12 +145,12 @@ CTabRecord read_ctab(Lines& in) {
   if (end == BlockEnd::complete) {
     end = read_block(in, rec, rec.m, "bond", stop, [&](const std::string& line) {
       const detail::BondLine b = detail::parse_bond_line(line);
-      rec.add_bond(in.line_no(), b.first, b.second, b.type);
+      rec.add_bond(in.line_no(), b.first, b.second, b.type, b.stereo);
     });
     if (end == BlockEnd::complete) rec.bonds_done = true;
   }
-  if (end == BlockEnd::input_ended) return rec;
-  read_properties(in, rec, end == BlockEnd::stopped ? &stop : nullptr);
+  if (end != BlockEnd::input_ended) read_properties(in, rec, end == BlockEnd::stopped ? &stop : nullptr);
+  detail::fold_hydrogens(rec);
   return rec;
 }
 
@@ -157,8 +158,9 @@ CTabRecord read_ctab(Lines& in) {
 // counts line keeps the previous structure, name included. The reason for a false result goes to error, and
 // what the read found to outcome.
 template <typename Lines>
-bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error, TReadOutcome& outcome) {
+bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error, TReadOutcome& outcome, std::int32_t& folded) {
   outcome = roBadRecord;
+  folded = 0;
   std::string name;
   bool blank = true;  // nothing but blank lines read so far
   if (molfile) {
@@ -180,6 +182,7 @@ bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error, TReadOutc
     return false;
   }
   detail::commit_ctab(tab, rec);
+  folded = rec.folded;
   if (molfile) tab.SetStrucName(name);
   return rec.result;
 }
@@ -190,22 +193,22 @@ bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error, TReadOutc
 
 bool TCTab::ReadFromMDLCTabFile(TextFile& InFile) {
   FileLines in(InFile);
-  return read_mdl(*this, in, false, FReadError, FReadOutcome);
+  return read_mdl(*this, in, false, FReadError, FReadOutcome, FFoldedH);
 }
 
 bool TCTab::ReadFromMDLCTabStream(TStream& InStream) {
   StreamLines in(InStream);
-  return read_mdl(*this, in, false, FReadError, FReadOutcome);
+  return read_mdl(*this, in, false, FReadError, FReadOutcome, FFoldedH);
 }
 
 bool TCTab::ReadFromMDLMolFile(TextFile& InFile) {
   FileLines in(InFile);
-  return read_mdl(*this, in, true, FReadError, FReadOutcome);
+  return read_mdl(*this, in, true, FReadError, FReadOutcome, FFoldedH);
 }
 
 bool TCTab::ReadFromMDLMolStream(TStream& InStream) {
   StreamLines in(InStream);
-  return read_mdl(*this, in, true, FReadError, FReadOutcome);
+  return read_mdl(*this, in, true, FReadError, FReadOutcome, FFoldedH);
 }
 
 }  // namespace qen

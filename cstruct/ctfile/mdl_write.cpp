@@ -1,5 +1,6 @@
 // MDL molfiles and CTab blocks (V2000 fixed columns): the writers on text files and streams.
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -37,18 +38,20 @@ std::string padded(std::string_view s, std::size_t width) {
 // The table as a V2000 CTab: counts line, atom block, bond block, charge and isotope lines, "M  END".
 std::string ctab_text(const TCTab& tab) {
   const int n = tab.NAtoms();
-  // Coordinates: as they are, unless some cannot be written in nine characters; then all are scaled down by
-  // one factor, which keeps their relative positions (what the readers keep after normalisation).
+  // Coordinates in the file's unit (as read, or through the table's frame), unless some cannot be written
+  // in nine characters; then all are scaled down by one factor, which keeps their relative positions.
+  std::vector<std::array<double, 3>> xyz(static_cast<std::size_t>(std::max(n, 0)));
   double biggest = 0;
   for (int i = 1; i <= n; ++i)
     for (int d = 1; d <= 3; ++d) {
-      const double v = tab.GetCoords(i, d);
+      const double v = tab.GetFileCoords(i, d);
+      xyz[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(d - 1)] = v;
       if (std::isfinite(v)) biggest = std::max(biggest, std::fabs(v));
     }
   const double scale = biggest > 9.9e6 ? 9.9e6 / biggest : 1.0;
 
   struct Bond {
-    int a, b, t;
+    int a, b, t, s;
   };
   std::vector<Bond> bonds;
   for (int i = 1; i <= n; ++i)
@@ -58,8 +61,17 @@ std::string ctab_text(const TCTab& tab) {
       const int a = std::min(i, p), b = std::max(i, p);
       const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const Bond& x) { return x.a == a && x.b == b; });
       // The lower atom's type wins where the two lists disagree, as when the reader completes the bonds.
-      if (!seen && (i == a || tab.CheckConnect(a, b) == 0)) bonds.push_back({a, b, t});
+      if (!seen && (i == a || tab.CheckConnect(a, b) == 0)) bonds.push_back({a, b, t, 0});
     }
+  // A wedge or hash starts at the bond's first atom: a bond marked from its higher atom is written from there.
+  for (auto& bd : bonds) {
+    if (const int sa = tab.BondStereo(bd.a, bd.b); sa != 0) {
+      bd.s = sa;
+    } else if (const int sb = tab.BondStereo(bd.b, bd.a); sb != 0) {
+      std::swap(bd.a, bd.b);
+      bd.s = sb;
+    }
+  }
 
   std::string out;
   char buf[160];
@@ -69,7 +81,7 @@ std::string ctab_text(const TCTab& tab) {
   for (int i = 1; i <= n; ++i) {
     const int z = tab.GetAtNum(i), w = tab.GetAtWeight(i), q = tab.GetCharge(i);
     for (int d = 1; d <= 3; ++d) {
-      const double v = tab.GetCoords(i, d);
+      const double v = xyz[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(d - 1)];
       out += coord_text(std::isfinite(v) ? v * scale : 0.0);
     }
     std::string symbol = CElemSymb(z);
@@ -83,7 +95,7 @@ std::string ctab_text(const TCTab& tab) {
     if (diff != 0) isotopes.emplace_back(i, w);
   }
   for (const auto& b : bonds) {
-    std::snprintf(buf, sizeof buf, "%3d%3d%3d  0\n", b.a, b.b, b.t);
+    std::snprintf(buf, sizeof buf, "%3d%3d%3d%3d\n", b.a, b.b, b.t, b.s);
     out += buf;
   }
   auto prop_lines = [&](const char* kind, const std::vector<std::pair<int, int>>& list) {
@@ -108,7 +120,7 @@ std::string ctab_text(const TCTab& tab) {
 std::string mol_header(const TCTab& tab, const std::string& User, const std::string& ProgName, std::int32_t Regnum,
                        const std::string& comment) {
   bool three_d = false;
-  for (int i = 1; i <= tab.NAtoms(); ++i) three_d = three_d || tab.GetCoords(i, 3) != 0.0f;
+  for (int i = 1; i <= tab.NAtoms(); ++i) three_d = three_d || tab.GetCoords(i, 3) != 0.0f;  // any depth at all
   char date[16] = "          ";
   const std::time_t now = std::time(nullptr);
   std::tm tm{};
@@ -122,6 +134,33 @@ std::string mol_header(const TCTab& tab, const std::string& User, const std::str
     line2 += reg;
   }
   return detail::one_line(tab.StrucName()) + "\n" + line2 + "\n" + detail::one_line(comment) + "\n";
+}
+
+// The data items of an SD record and its "$$$$" line. A blank line ends a value for every reader, so blank
+// lines inside a value (which no value read from a file holds) are left out.
+std::string sd_items_text(const TCTab& tab, const TSDItems& items) {
+  std::string out;
+  const bool has_cas = std::any_of(items.begin(), items.end(),
+                                   [](const TSDItem& it) { return it.Name == "CAS_RN" || it.Name == "CASREGNR"; });
+  if (tab.BinCASNr() != 0 && !has_cas) out += "> <CAS_RN>\n" + tab.GetCASNr() + "\n\n";
+  for (const auto& it : items) {
+    out += "> <" + detail::one_line(it.Name) + ">\n";
+    std::size_t start = 0;
+    while (start <= it.Value.size() && !it.Value.empty()) {
+      std::size_t end = it.Value.find('\n', start);
+      if (end == std::string::npos) end = it.Value.size();
+      std::string_view line(it.Value.data() + start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      if (!detail::trim_space(line).empty()) {
+        out += line;
+        out += '\n';
+      }
+      start = end + 1;
+    }
+    out += '\n';
+  }
+  out += "$$$$\n";
+  return out;
 }
 
 }  // namespace
@@ -140,6 +179,14 @@ void TCTab::WriteToMDLMolFile(TextFile& OutFile, const std::string& User, const 
 void TCTab::WriteToMDLMolStream(TStream& OutStream, const std::string& User, const std::string& ProgName,
                                 std::int32_t Regnum, const std::string& comment) const {
   OutStream.WriteString(mol_header(*this, User, ProgName, Regnum, comment) + ctab_text(*this));
+}
+
+void TCTab::WriteToMDLSDFile(TextFile& OutFile, const TSDItems& Items, const std::string& ProgName) const {
+  OutFile.Write(mol_header(*this, "", ProgName, 0, "") + ctab_text(*this) + sd_items_text(*this, Items));
+}
+
+void TCTab::WriteToMDLSDStream(TStream& OutStream, const TSDItems& Items, const std::string& ProgName) const {
+  OutStream.WriteString(mol_header(*this, "", ProgName, 0, "") + ctab_text(*this) + sd_items_text(*this, Items));
 }
 
 }  // namespace qen

@@ -39,7 +39,15 @@ AtomLine parse_atom_line(std::string_view line) {
 }
 
 BondLine parse_bond_line(std::string_view line) {
-  return {lenient_int(column(line, 1, 3)), lenient_int(column(line, 4, 6)), lenient_int(column(line, 7, 9))};
+  return {lenient_int(column(line, 1, 3)), lenient_int(column(line, 4, 6)), lenient_int(column(line, 7, 9)),
+          lenient_int(column(line, 10, 12))};
+}
+
+std::int32_t stereo_for_bond(std::int64_t type, std::int64_t stereo) {
+  // Wedge (1), either (4) and hash (6) mark single bonds; 3 marks a double bond of either geometry.
+  if (type == 1 && (stereo == bsUp || stereo == bsEither || stereo == bsDown)) return static_cast<std::int32_t>(stereo);
+  if (type == 2 && stereo == bsCisTransEither) return bsCisTransEither;
+  return bsNone;
 }
 
 std::optional<std::vector<PropEntry>> parse_prop_line(std::string_view line, std::string_view kind) {
@@ -60,7 +68,7 @@ namespace {
 // The normalisation in the precision of Real: double for every structure whose extents a double can hold,
 // long double for coordinates near the limits of a double, whose differences would overflow.
 template <typename Real>
-bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
+bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out, TCoordFrame& frame) {
   // The extremes start at infinity rather than at +-1e10: with those, a structure lying beyond 1e10 would
   // keep its smallest coordinate above 0 (a single atom far out even landed at 800).
   constexpr Real inf = std::numeric_limits<Real>::infinity();
@@ -81,6 +89,11 @@ bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::arr
       const Real dist = p[d] - lo[d];
       if (dist * s > Real(32767)) s = Real(32767) / dist;
     }
+  // The frame that takes the normalised numbers back to the file's: file = lo + normalised / s.
+  frame = TCoordFrame{};
+  if (!raw.empty())
+    for (std::size_t d = 0; d < 3; ++d) frame.Offset[d] = static_cast<double>(lo[d]);
+  if (s > Real(0)) frame.Scale = static_cast<double>(Real(1) / s);
   for (std::size_t i = 0; i < raw.size(); ++i)
     for (std::size_t d = 0; d < 3; ++d) {
       Real v = (raw[i][d] - lo[d]) * s;
@@ -97,8 +110,10 @@ bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::arr
 }
 }  // namespace
 
-void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
-  if (!normalise_in<double>(raw, out)) normalise_in<long double>(raw, out);
+TCoordFrame normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out) {
+  TCoordFrame frame;
+  if (!normalise_in<double>(raw, out, frame)) normalise_in<long double>(raw, out, frame);
+  return frame;
 }
 
 // ---- the record ----
@@ -115,6 +130,82 @@ std::string check_counts(const CountsLine& counts) {
                                    : "atom count " + std::to_string(counts.atoms) + " is outside 1..63";
   if (counts.bonds < 0) return "bond count " + std::to_string(counts.bonds) + " is negative";
   return {};
+}
+
+bool may_fold(const CountsLine& counts) {
+  return !counts.v3000 && counts.atoms > MaxAtoms && counts.atoms <= static_cast<std::int32_t>(AtomValues<int>::kCapacity) &&
+         counts.bonds >= 0;
+}
+
+bool fold_hydrogens(CTabRecord& rec) {
+  if (rec.n <= MaxAtoms) return true;
+  const auto reject = [&](const std::string& why) {
+    rec.result = false;
+    rec.error = "more than 63 atoms (atom count " + std::to_string(rec.n) + ")" + why;
+    rec.n = -1;
+    return false;
+  };
+  if (!rec.bonds_done || rec.atnum.size() != static_cast<std::size_t>(rec.n))
+    return reject(", and the record breaks off before its bonds are complete");
+  const auto n = static_cast<std::size_t>(rec.n);
+  // The last bond line of a pair decides its type, as in the table.
+  std::vector<std::int32_t> partner(n + 1, 0), type(n + 1, 0), stereo(n + 1, 0);
+  for (const auto& b : rec.bonds)
+    for (const auto& [h, other] : {std::pair{b.first, b.second}, std::pair{b.second, b.first}}) {
+      partner[static_cast<std::size_t>(h)] = other;
+      type[static_cast<std::size_t>(h)] = b.type;
+      stereo[static_cast<std::size_t>(h)] = b.stereo;
+    }
+  std::vector<bool> fold(n + 1, false);
+  std::int32_t folded = 0;
+  for (std::size_t a = 1; a <= n; ++a) {
+    const std::size_t i = a - 1;
+    const std::int32_t p = partner[a];
+    if (rec.atnum[i] != 1 || rec.weight[i] != 1 || rec.charge[i] != 0 || rec.degree[a] != 1) continue;
+    if (type[a] != 1 || stereo[a] != 0 || rec.atnum[static_cast<std::size_t>(p - 1)] == 1) continue;
+    fold[a] = true;
+    ++folded;
+  }
+  const std::int32_t kept = rec.n - folded;
+  if (kept > MaxAtoms)
+    return reject(": " + std::to_string(kept) + " atoms besides the " + std::to_string(folded) +
+                  " hydrogens that could be folded into their neighbours");
+  // The record again, over the kept atoms.
+  CTabRecord out;
+  out.start(kept, 0);
+  out.m = rec.m;
+  std::vector<std::int32_t> index(n + 1, 0);
+  for (std::size_t a = 1; a <= n; ++a) {
+    if (fold[a]) continue;
+    const std::size_t i = a - 1;
+    index[a] = static_cast<std::int32_t>(out.atnum.size()) + 1;
+    out.raw[out.atnum.size()] = rec.raw[i];
+    out.atnum.push_back(rec.atnum[i]);
+    out.weight.push_back(rec.weight[i]);
+    out.charge.push_back(rec.charge[i]);
+  }
+  for (std::size_t a = 1; a <= n; ++a)
+    if (fold[a]) ++out.folded_h[static_cast<std::size_t>(index[static_cast<std::size_t>(partner[a])])];
+  for (const auto& b : rec.bonds) {
+    const std::int32_t x = index[static_cast<std::size_t>(b.first)], y = index[static_cast<std::size_t>(b.second)];
+    if (x == 0 || y == 0) continue;  // the bond of a folded hydrogen
+    const auto ux = static_cast<std::size_t>(x), uy = static_cast<std::size_t>(y);
+    if ((out.adjacent[ux] >> uy & 1u) == 0) {
+      ++out.degree[ux];
+      ++out.degree[uy];
+      out.adjacent[ux] |= std::uint64_t{1} << uy;
+      out.adjacent[uy] |= std::uint64_t{1} << ux;
+    }
+    out.bonds.push_back({x, y, b.type, b.stereo});
+  }
+  out.bonds_done = true;
+  out.charges_superseded = rec.charges_superseded;
+  out.blank_counts = rec.blank_counts;
+  out.result = rec.result;
+  out.error = rec.error;
+  out.folded = folded;
+  rec = std::move(out);
+  return true;
 }
 
 void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
@@ -189,7 +280,7 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
   }
 }
 
-void CTabRecord::add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type) {
+void CTabRecord::add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo) {
   const auto pair = [&] { return "bond " + std::to_string(first) + "-" + std::to_string(second); };
   if (first < 1 || first > n || second < 1 || second > n)
     return fail(line, pair() + " names an atom outside 1.." + std::to_string(n));
@@ -201,7 +292,20 @@ void CTabRecord::add_bond(long line, std::int64_t first, std::int64_t second, st
     type = 1;
   }
   const auto a = static_cast<std::size_t>(first), b = static_cast<std::size_t>(second);
-  const BondLine bond{static_cast<std::int32_t>(first), static_cast<std::int32_t>(second), static_cast<std::int32_t>(type)};
+  if (a > MaxAtoms || b > MaxAtoms) {
+    // A record over the table's limit, read for folding: its bonds are checked by the list.
+    const bool repeated = std::any_of(bonds.begin(), bonds.end(), [&](const BondLine& x) {
+      return (x.first == first && x.second == second) || (x.first == second && x.second == first);
+    });
+    if (!repeated && (degree[a] >= MaxConn || degree[b] >= MaxConn))
+      return fail(line, pair() + " would be an eleventh bond of atom " +
+                            std::to_string(degree[a] >= MaxConn ? first : second) + " (dropped)");
+    if (!repeated) ++degree[a], ++degree[b];
+    return bonds.push_back({static_cast<std::int32_t>(first), static_cast<std::int32_t>(second),
+                            static_cast<std::int32_t>(type), stereo_for_bond(type, stereo)});
+  }
+  const BondLine bond{static_cast<std::int32_t>(first), static_cast<std::int32_t>(second), static_cast<std::int32_t>(type),
+                      stereo_for_bond(type, stereo)};
   if (adjacent[a] & (std::uint64_t{1} << b)) return bonds.push_back(bond);  // a repeated bond only changes its type
   // Both ends must have room, or the bond is entered at neither: the completion would leave it one-sided.
   if (degree[a] >= MaxConn || degree[b] >= MaxConn)
@@ -247,7 +351,9 @@ bool CTabRecord::apply_prop_line(long line, std::string_view text) {
 void commit_ctab(TCTab& tab, const CTabRecord& rec) {
   tab.Clear();
   std::array<std::array<float, 3>, MaxAtoms> normalised{};  // the record holds at most as many atoms
-  if (rec.bonds_done) normalise_coords(std::span(rec.raw.data(), rec.raw.size()), std::span(normalised.data(), rec.raw.size()));
+  TCoordFrame frame;
+  if (rec.bonds_done)
+    frame = normalise_coords(std::span(rec.raw.data(), rec.raw.size()), std::span(normalised.data(), rec.raw.size()));
   for (std::size_t i = 0; i < rec.atnum.size(); ++i) {
     CTElem e;
     e.AtNum = rec.atnum[i];
@@ -261,7 +367,29 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
   // The bonds at their first atom in file order (a repeated bond takes its last type), then, for a complete
   // bond block, at their other end.
   for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
-  if (rec.bonds_done) tab.MakeSymmetricConnections();
+  if (rec.bonds_done) {
+    tab.MakeSymmetricConnections();
+    // The coordinates as read stay beside the normalised ones, for everything that leaves the library.
+    tab.SetFileCoordFrame(frame);
+    for (std::size_t i = 0; i < rec.atnum.size(); ++i) tab.SetFileCoords(static_cast<std::int32_t>(i + 1), rec.raw[i]);
+  }
+  // Wedges and hashes after the bonds are complete: the mark sits at the bond's first atom.
+  for (const auto& b : rec.bonds)
+    if (b.stereo != 0) tab.SetBondStereo(b.first, b.second, static_cast<std::uint8_t>(b.stereo));
+  // Folded hydrogens: the valence rule gives them back wherever the atom has room for them (with the bonds
+  // to the hydrogens gone, it adds as many); where it gives fewer (PH5, SiH6 2-), the count is stated.
+  if (rec.folded > 0) {
+    const TNotifyEvent handler = tab.OnChange();  // a read raises no notification beyond its Clear
+    tab.SetOnChange({});
+    for (std::int32_t i = 1; i <= tab.NAtoms() && i <= MaxAtoms; ++i) {
+      const int k = rec.folded_h[static_cast<std::size_t>(i)];
+      if (k == 0) continue;
+      int explicit_h = 0;
+      for (int j = 1; j <= MaxConn; ++j) explicit_h += tab.GetConnTo(i, j) != 0 && tab.GetAtNum(tab.GetConnTo(i, j)) == 1;
+      if (tab.NrHAtoms(i) - explicit_h < k) tab.SetHCount(i, std::min(k, MaxStatedH));
+    }
+    tab.SetOnChange(handler);
+  }
 }
 
 }  // namespace qen::detail

@@ -12,9 +12,8 @@
 
 #include "cstruct/ctfile/fields_p.h"
 
-namespace qen {
-class TCTab;
-}
+#include "cstruct/QEN_cstruct.h"
+
 
 namespace qen::detail {
 
@@ -44,8 +43,12 @@ struct BondLine {
   std::int32_t first = 0;
   std::int32_t second = 0;
   std::int32_t type = 0;
+  std::int32_t stereo = 0;  //!< bond stereo code (columns 10-12)
 };
 BondLine parse_bond_line(std::string_view line);
+//! The stereo code kept for a bond of this type: wedge, either and hash on single bonds, "either" on double
+//! bonds; bsNone for every other code (unknown codes and marks that do not fit the bond type).
+std::int32_t stereo_for_bond(std::int64_t type, std::int64_t stereo);
 
 //! One atom number and value of an "M  CHG" or "M  ISO" line.
 struct PropEntry {
@@ -62,7 +65,8 @@ std::int64_t charge_from_code(std::int64_t code);
 //! Raw coordinates of the atoms to whole numbers 0..32767 with one scale on all axes, into out (as many
 //! triples as raw): the smallest x, y and z become 0, the x extent 800 or the y extent 600 (the larger scale
 //! wins), capped so that no extent exceeds 32767. A structure without extent gets all zeros.
-void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out);
+//! Returns the frame that maps the results back to the raw values (Scale 0 when there was no extent).
+TCoordFrame normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std::array<float, 3>> out);
 
 // ---- one connection table as read, before it reaches a TCTab ----
 
@@ -71,7 +75,9 @@ void normalise_coords(std::span<const std::array<double, 3>> raw, std::span<std:
 template <typename T>
 class AtomValues {
  public:
-  static constexpr std::size_t kCapacity = 63;
+  //! The most atoms a V2000 counts line can state: records over the table's 63 are read whole, so that
+  //! their plain hydrogens can be folded into their heavy atoms.
+  static constexpr std::size_t kCapacity = 999;
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T* begin() { return items_.data(); }
@@ -109,8 +115,10 @@ struct CTabRecord {
   AtomValues<std::int8_t> charge;
   AtomValues<std::array<double, 3>> raw;      //!< n raw coordinate triples, 0 for atoms not read
   std::vector<BondLine> bonds;                //!< accepted bonds, in file order, with types 1..4
-  std::array<std::uint8_t, 64> degree{};      //!< distinct partners per atom over the accepted bonds
-  std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted
+  std::array<std::uint16_t, 1000> degree{};   //!< distinct partners per atom over the accepted bonds
+  std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted (atoms 1..63)
+  std::array<std::uint8_t, 64> folded_h{};    //!< after fold_hydrogens: hydrogens folded into each atom
+  std::int32_t folded = 0;                    //!< hydrogens folded in all
   bool bonds_done = false;                    //!< all m bond lines were read
   bool charges_superseded = false;            //!< an "M  CHG" line was seen
   bool blank_counts = false;                  //!< the counts line was blank or missing
@@ -125,13 +133,20 @@ struct CTabRecord {
   void add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
                 std::int64_t mass_diff, std::int64_t charge_code);
   //! Checks one bond line and keeps it when the table can hold it at both ends.
-  void add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type);
+  void add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo = 0);
   //! Applies an "M  CHG" or "M  ISO" line; returns false when the line is neither.
   bool apply_prop_line(long line, std::string_view text);
 };
 
 //! The reason for a counts line that is rejected, or empty when it is accepted.
 std::string check_counts(const CountsLine& counts);
+//! A counts line over the table's 63 atoms that is read anyway: fold_hydrogens may bring it within the limit.
+bool may_fold(const CountsLine& counts);
+//! For a record of more than 63 atoms: folds every hydrogen that carries nothing but itself (neutral, mass
+//! number 1, one single bond without stereo mark to an atom that is no hydrogen) into that atom, renumbering
+//! the rest in order. False, with the record rejected (n = -1) and its reason, when the bond block was not
+//! complete or the other atoms alone are more than 63. A record within the limit is left alone.
+bool fold_hydrogens(CTabRecord& rec);
 
 //! Stores a record in the table: Clear (one change notification), the atoms read with the atom count of the
 //! counts line, the bonds at their first atom, and, when the bond block was complete, the bonds at both ends

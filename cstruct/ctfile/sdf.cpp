@@ -97,6 +97,27 @@ bool plain_integer(const char*& p, const char* end, std::int64_t& value) {
   return true;
 }
 
+// A bond line of the column layout whose first atom number runs into the second: its first field is four to
+// six digits that end at column 6, with columns 7-9 beyond (such as " 30100  1  0").
+bool glued_atom_numbers(std::string_view line) {
+  if (line.size() < 9 || (line.size() > 6 && !is_field_blank(line[6]))) return false;
+  std::size_t start = 0;
+  while (start < 6 && line[start] == ' ') ++start;
+  if (6 - start < 4) return false;
+  for (std::size_t i = start; i < 6; ++i)
+    if (line[i] < '0' || line[i] > '9') return false;
+  return true;
+}
+
+// The stereo code: the first field of what follows the bond type on its line, when it is a plain integer.
+std::int64_t bond_stereo_field(std::string_view rest) {
+  const char* p = rest.data();
+  const char* const end = p + rest.size();
+  p = skip_blanks(p, end);
+  std::int64_t v = 0;
+  return p != end && plain_integer(p, end, v) ? v : 0;
+}
+
 struct PlainAtom {
   std::array<double, 3> xyz;
   std::string_view symbol;  // in the line
@@ -124,14 +145,15 @@ bool plain_atom_line(std::string_view line, PlainAtom& a) {
   return p != end && plain_integer(p, end, a.charge_code);
 }
 
-// First atom, second atom and type, all on this line.
-bool plain_bond_line(std::string_view line, std::int64_t (&f)[3]) {
+// First atom, second atom and type, all on this line; the stereo code after them when the line has one.
+bool plain_bond_line(std::string_view line, std::int64_t (&f)[3], std::int64_t& stereo) {
   const char* p = line.data();
   const char* const end = p + line.size();
   for (auto& v : f) {
     p = skip_blanks(p, end);
     if (p == end || !plain_integer(p, end, v)) return false;
   }
+  stereo = bond_stereo_field(std::string_view(p, static_cast<std::size_t>(end - p)));
   return true;
 }
 
@@ -199,8 +221,17 @@ bool read_bonds(FieldCursor& in, CTabRecord& rec) {
     };
     if (!in.peek()) return short_block();
     std::int64_t f[3];
-    if (in.at_fresh_line() && plain_bond_line(in.line(), f)) {
-      rec.add_bond(in.line_no(), f[0], f[1], f[2]);
+    std::int64_t stereo = 0;
+    if (in.at_fresh_line() && glued_atom_numbers(in.line())) {
+      // Two atom numbers of three digits each fill columns 1-6 without a blank between them ("100101  1  0"):
+      // no atom number has four digits, so the line is read by its columns.
+      const detail::BondLine b = detail::parse_bond_line(in.line());
+      rec.add_bond(in.line_no(), b.first, b.second, b.type, b.stereo);
+      in.skip_line();
+      continue;
+    }
+    if (in.at_fresh_line() && plain_bond_line(in.line(), f, stereo)) {
+      rec.add_bond(in.line_no(), f[0], f[1], f[2], stereo);
       in.skip_line();
       continue;
     }
@@ -211,16 +242,39 @@ bool read_bonds(FieldCursor& in, CTabRecord& rec) {
       v = integer(in, *t, rec);
     }
     const long line = in.line_no();
+    stereo = bond_stereo_field(in.rest_of_line());
     in.skip_line();
-    rec.add_bond(line, f[0], f[1], f[2]);
+    rec.add_bond(line, f[0], f[1], f[2], stereo);
   }
   return true;
 }
 
+// The value of listed name `listed` into the first free entry, when the first field of its line is a number.
+void store_prop(TProps& Props, std::size_t listed, std::string_view value) {
+  const std::string_view v = detail::trim_space(value);
+  const std::string_view first = v.substr(0, v.find_first_of(" \t"));
+  double par = 0;
+  if (first.empty() || detail::real_token(first, par) != NumberField::ok) return;
+  for (auto& p : Props)
+    if (p.ID.empty()) {
+      p.ID = std::string(kPropNames[listed]);
+      p.Par = par;
+      return;
+    }
+}
+
 }  // namespace
 
-bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
+bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) { return read_sd(InFile, Props, nullptr); }
+
+bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props, TSDItems& Items) {
+  Items.clear();
+  return read_sd(InFile, Props, &Items);
+}
+
+bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
   FReadOutcome = roBadRecord;  // also when the read raises
+  FFoldedH = 0;
   FieldCursor in(InFile, true);
   CTabRecord rec;
   std::string name;
@@ -248,7 +302,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
                           : any_text   ? "the input ends before the counts line"
                                        : "no record before the end of the input");
   } else {
-    const std::string why = detail::check_counts(counts);
+    const std::string why = detail::may_fold(counts) ? std::string() : detail::check_counts(counts);
     if (!why.empty()) {
       rec.fail(counts_line, why);
     } else {
@@ -272,15 +326,55 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   std::vector<std::string> more_cas;
   int cas_count = 0;
   bool in_properties = accepted;
-  while (!record_ended && in.next_line(line)) {
+  std::string pending;  // a data header that ended the value lines of the item before it
+  bool have_pending = false;
+  while (!record_ended && (have_pending || in.next_line(line))) {
+    if (have_pending) {
+      line = pending;
+      have_pending = false;
+    }
     if (!any_text) any_text = !detail::trim_space(line).empty();
     if (detail::is_record_end(line)) break;
     if (const auto item = detail::data_header_name(line)) {
       in_properties = false;
-      const std::string_view id = *item;
+      const std::string id(*item);
       const bool cas = id == "CAS_RN" || id == "CASREGNR";
       std::size_t listed = 0;
       while (listed < 20 && kPropNames[listed] != id) ++listed;
+      if (Items) {
+        // Every item, as in the file: its value is the lines up to a blank line, the next data header,
+        // "$$$$" or the end of the input, joined by line feeds.
+        TSDItem entry{id, {}};
+        std::string first_line;
+        bool first = true, ended = false;
+        std::string_view v;
+        while (in.next_line(v)) {
+          if (detail::is_record_end(v)) {
+            ended = true;
+            break;
+          }
+          if (detail::trim_space(v).empty() || (v[0] == '>' && detail::data_header_name(v))) {
+            if (!detail::trim_space(v).empty()) pending = v, have_pending = true;
+            break;
+          }
+          if (!first) entry.Value += '\n';
+          if (first) first_line = v;
+          entry.Value += v;
+          first = false;
+        }
+        Items->push_back(std::move(entry));
+        if (ended) record_ended = true;
+        if (first) continue;  // no value line: nothing for the numeric items either
+        if (cas) {
+          if (accepted) {
+            if (cas_count++ == 0) first_cas = first_line;
+            else more_cas.emplace_back(first_line);
+          }
+        } else if (listed < 20) {
+          store_prop(Props, listed, first_line);
+        }
+        continue;
+      }
       if (!cas && listed == 20) continue;  // an item we do not collect; its value lines are passed over
       std::string_view value;
       if (!in.next_line(value) || detail::is_record_end(value)) break;
@@ -291,16 +385,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
         }
         continue;
       }
-      const std::string_view v = detail::trim_space(value);
-      const std::string_view first = v.substr(0, v.find_first_of(" \t"));
-      double par = 0;
-      if (first.empty() || detail::real_token(first, par) != NumberField::ok) continue;
-      for (auto& p : Props)
-        if (p.ID.empty()) {
-          p.ID = std::string(kPropNames[listed]);
-          p.Par = par;
-          break;
-        }
+      store_prop(Props, listed, value);
       continue;
     }
     if (in_properties) {
@@ -309,6 +394,8 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
     }
   }
 
+  // A record over 63 atoms fits when its plain hydrogens fold into their neighbours; else it is rejected.
+  if (accepted && !detail::fold_hydrogens(rec)) accepted = false;
   FReadError = rec.error;
   FReadOutcome = rec.result ? roRecord : roBadRecord;
   if (!any_text) {
@@ -319,6 +406,7 @@ bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) {
   }
   if (accepted) {
     detail::commit_ctab(*this, rec);
+    FFoldedH = rec.folded;
     FStrucName = name;
     if (cas_count > 0) SetCASNr(first_cas);
     for (const auto& c : more_cas) SetCASNr(c);
