@@ -73,6 +73,72 @@ std::string FormulaEntryText(std::int32_t AtNum, std::int32_t AtWgt, std::int32_
 std::string FormulaText(const TFormulaRec& Formula, TIsotVisib Isotopes = ivSpecial, bool UseDeuterium = true,
                         std::string_view Separator = " ");
 
+//! A formula read from text: its entries, and where and why the reading stopped.
+struct TFormulaParse {
+  TFormulaRec Formula;                   //!< the entries read, in the order written
+  std::int32_t StopPos = 0;              //!< 0 when the whole text was read, else the 1-based position of the
+                                         //!< first character not taken into the formula
+  TParseResult StopReason = prComplete;  //!< why the reading stopped there
+};
+
+//! Reads formula text as the formula control does: parts of an optional mass number, a symbol and an optional
+//! count, symbols in any case and consecutive letters one symbol ("C6H12O6", "C H4", "13C1 C5 H12", "D2O").
+//! With Groups, a bracket group multiplies its parts by the number after its closing bracket ("Ca(O H)2");
+//! without, a bracket ends the reading. The reading never fails: it keeps what it read before the first part
+//! it cannot take and says where that was.
+TFormulaParse ParseFormula(std::string_view Text, bool Groups = true);
+
+//! Compares two formulas entry key by entry key (atomic number and mass number), whatever their order and
+//! however they are split into entries: 0 the same formula, 1 A holds every atom of B and more, 2 B holds every
+//! atom of A and more, -1 each holds atoms the other lacks, -2 one of them has no entries.
+std::int32_t CompareFormulas(const TFormulaRec& A, const TFormulaRec& B);
+
+//! Sum of mass number x count over the entries, in integer arithmetic.
+std::int32_t FormulaNominalMass(const TFormulaRec& Formula);
+//! Monoisotopic mass: sum of ExactAtWeight x count, entry by entry in entry order.
+double FormulaExactMass(const TFormulaRec& Formula);
+//! Average molecular weight: sum of ChemAtWeight x count, entry by entry in entry order.
+double FormulaAverageWeight(const TFormulaRec& Formula);
+
+//! A formula search by mass: every count combination between the lower and upper bound records, visited as an
+//! odometer whose last position turns fastest, each position counting down from its upper bound, tested
+//! against a nominal or an exact target mass and optionally an organic plausibility rule. Each FindNext goes on
+//! from the combination after the previous match. Copies are independent searches at the same point.
+class FormulaSearch {
+ public:
+  FormulaSearch();
+  ~FormulaSearch();
+  FormulaSearch(const FormulaSearch& Other);
+  FormulaSearch& operator=(const FormulaSearch& Other);
+
+  //! Sets up the search over the positions of HighF (element, mass number, largest count) with the smallest
+  //! counts of LowF, starting at the upper bounds. False, and every find false, when HighF has no positions or
+  //! more than 20.
+  bool Init(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF);
+  //! The next combination whose mass fits: with Exact, an exact mass strictly within the tolerance of the
+  //! target; otherwise a nominal mass equal to the rounded target. CheckPlausibility: H + halogens <= 2C + N + 2.
+  //! False when the enumeration is exhausted (it then starts anew), also when the last match was the last
+  //! combination, so that a loop until false ends after one pass.
+  bool FindNext(bool Exact, bool CheckPlausibility);
+  //! The last match: every position of the upper bounds with its count, count 0 included.
+  TFormulaRec Match() const;
+
+  double TargetMass() const { return FMassBForm; }
+  double Tolerance() const { return FTolBForm; }
+  const TFormulaRec& LowBounds() const { return FLowBForm; }
+  const TFormulaRec& HighBounds() const { return FHighBForm; }
+
+ private:
+  double FMassBForm = 0.0;
+  double FTolBForm = 0.05;
+  TFormulaRec FLowBForm;
+  TFormulaRec FHighBForm;
+  Array1<std::int32_t, MaxFormulaEntries> FPermutCnt;  // the odometer: the current count of each position
+  Array1<std::int32_t, MaxFormulaEntries> FMatchCnt;   // the counts of the last match
+  bool FSearchAtEnd = false;  // the last find matched the last combination: the next one reports the end
+  std::unique_ptr<detail::FormulaSearchCache> FSearchCache;  // what the search keeps between calls
+};
+
 //! The molecular-formula control: holds one formula, parses it from text, writes it as text, compares and
 //! weighs it, searches formulas by mass, and draws it with subscript counts and superscript mass numbers.
 //! Repainting (after every parse and property change) means: invalidate when Transparent is on, otherwise
@@ -181,17 +247,13 @@ class TMolForm : public TGraphicControl {
   // Lays the formula out with the metrics of canvas (whose font it sets to the control's font).
   TextLayout LayOut(TCanvas* canvas) const;
   bool FindFormula(bool Exact, bool CheckPlausibility);
-  void write_match();
-  TParseResult AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count);
+  void SetEntries(const TFormulaRec& Formula);
 
   TAlignment FAlignment = taCenter;
   TColor FColorBkg = clBtnFace;
   TColor FColorTxt = clBlack;
   std::int32_t FBFLeng = 0;
-  Array1<std::int32_t, MaxFormulaEntries> FPermutCnt;
-  bool FSearchAtEnd = false;  // the last find matched the last combination: the next one reports the end
-  double FMassBForm = 0.0;
-  double FTolBForm = 0.05;
+  FormulaSearch FSearch;  // target mass, tolerance, bound records and counters of the formula search
   bool FUseDeuterium = true;
   bool FShowAsText = false;
   bool FTransparent = false;
@@ -200,11 +262,8 @@ class TMolForm : public TGraphicControl {
   Array1<std::uint8_t, MaxFormulaEntries> FAtWgt;
   Array1<std::uint8_t, MaxFormulaEntries> FAtCnt;
   TIsotVisib FIsotVis = ivSpecial;
-  TFormulaRec FLowBForm;
-  TFormulaRec FHighBForm;
   std::int32_t FStopPos = 0;
   TParseResult FStopReason = prComplete;
-  std::shared_ptr<detail::FormulaSearchCache> FSearchCache;  // what the search keeps between calls
 };
 
 }  // namespace qen

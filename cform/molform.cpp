@@ -55,6 +55,16 @@ void TMolForm::SetAtCnt(std::int32_t idx, std::int32_t value) {
   if (in_range(idx, 1, FBFLeng) && in_range(value, 0, 255)) FAtCnt[idx] = static_cast<std::uint8_t>(value);
 }
 
+// The entries 1..FLeng of a formula become the control's; entries after them keep what they held.
+void TMolForm::SetEntries(const TFormulaRec& Formula) {
+  FBFLeng = Formula.FLeng;
+  for (int k = 1; k <= FBFLeng; ++k) {
+    FAtNum[k] = Formula.AtNum[k];
+    FAtWgt[k] = Formula.AtWgt[k];
+    FAtCnt[k] = Formula.AtCnt[k];
+  }
+}
+
 TFormulaRec TMolForm::AsFormulaRec() const {
   TFormulaRec rec;
   rec.FLeng = FBFLeng;
@@ -136,10 +146,7 @@ void TMolForm::Assign(const TPersistent* Source) {
   FColorBkg = src->FColorBkg;
   FColorTxt = src->FColorTxt;
   FBFLeng = src->FBFLeng;
-  FPermutCnt = src->FPermutCnt;
-  FSearchAtEnd = src->FSearchAtEnd;
-  FMassBForm = src->FMassBForm;
-  FTolBForm = src->FTolBForm;
+  FSearch = src->FSearch;  // counters, target, tolerance and bounds; the copy goes on from the same point
   FUseDeuterium = src->FUseDeuterium;
   FShowAsText = src->FShowAsText;
   FTransparent = src->FTransparent;
@@ -148,9 +155,6 @@ void TMolForm::Assign(const TPersistent* Source) {
   FAtWgt = src->FAtWgt;
   FAtCnt = src->FAtCnt;
   FIsotVis = src->FIsotVis;
-  FLowBForm = src->FLowBForm;
-  FHighBForm = src->FHighBForm;
-  FSearchCache.reset();  // rebuilt from the copied bounds and counters at the next find
   FStopPos = src->FStopPos;
   FStopReason = src->FStopReason;
   ShowIt();

@@ -143,21 +143,21 @@ bool TMolForm::ScanNextFormPart(std::string_view Instring, std::int32_t& index, 
   return true;
 }
 
+namespace {
+
 // Appends an entry unless the count does not fit a byte or all 20 entries are in use; returns why not.
-TParseResult TMolForm::AppendEntry(std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count) {
+TParseResult append_entry(TFormulaRec& f, std::int32_t AtNum, std::int32_t AtWgt, std::int64_t Count) {
   if (Count > kMaxByte) return prTooLarge;
-  if (FBFLeng >= MaxFormulaEntries) return prTooManyParts;
-  ++FBFLeng;
-  FAtNum[FBFLeng] = static_cast<std::uint8_t>(AtNum);
-  FAtWgt[FBFLeng] = static_cast<std::uint8_t>(AtWgt);
-  FAtCnt[FBFLeng] = static_cast<std::uint8_t>(Count);
+  if (f.FLeng >= MaxFormulaEntries) return prTooManyParts;
+  ++f.FLeng;
+  f.AtNum[f.FLeng] = static_cast<std::uint8_t>(AtNum);
+  f.AtWgt[f.FLeng] = static_cast<std::uint8_t>(AtWgt);
+  f.AtCnt[f.FLeng] = static_cast<std::uint8_t>(Count);
   return prComplete;
 }
 
-void TMolForm::ScanMolFormula(std::string_view mform) {
-  FBFLeng = 0;
-  FStopPos = 0;
-  FStopReason = prComplete;
+TFormulaParse parse_with_groups(std::string_view mform) {
+  TFormulaParse out;
   const auto len = static_cast<std::int64_t>(mform.size());
   auto at = [&](std::int32_t p) { return mform[static_cast<std::size_t>(p - 1)]; };
   std::int64_t m = 1;
@@ -192,34 +192,54 @@ void TMolForm::ScanMolFormula(std::string_view mform) {
       const FormPart part = scan_form_part(mform, pos);
       TParseResult why = part.Status;
       if (why == prNoSymbol && part.AtEnd) break;  // only characters without meaning ("+") were left
-      if (why == prComplete) why = AppendEntry(part.AtNr, part.AtWt, part.Count * m);
+      if (why == prComplete) why = append_entry(out.Formula, part.AtNr, part.AtWt, part.Count * m);
       if (why != prComplete) {
-        FStopPos = start;
-        FStopReason = why;
+        out.StopPos = start;
+        out.StopReason = why;
         break;
       }
     }
   }
+  return out;
+}
+
+TFormulaParse parse_without_groups(std::string_view text) {
+  TFormulaParse out;
+  std::int32_t pos = 1;
+  while (true) {
+    const std::int32_t start = skip_separators(text, pos);
+    const FormPart part = scan_form_part(text, pos);
+    TParseResult why = part.Status;
+    if (why == prNoSymbol && part.AtEnd) break;
+    if (why == prComplete && part.Count > 0) why = append_entry(out.Formula, part.AtNr, part.AtWt, part.Count);
+    if (why != prComplete) {
+      out.StopPos = start;
+      out.StopReason = why;
+      break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+TFormulaParse ParseFormula(std::string_view Text, bool Groups) {
+  return Groups ? parse_with_groups(Text) : parse_without_groups(Text);
+}
+
+void TMolForm::ScanMolFormula(std::string_view mform) {
+  const TFormulaParse parsed = ParseFormula(mform, true);
+  SetEntries(parsed.Formula);
+  FStopPos = parsed.StopPos;
+  FStopReason = parsed.StopReason;
   ShowIt();
 }
 
 void TMolForm::ReadFromString(std::string_view Instring) {
-  FBFLeng = 0;
-  FStopPos = 0;
-  FStopReason = prComplete;
-  std::int32_t pos = 1;
-  while (true) {
-    const std::int32_t start = skip_separators(Instring, pos);
-    const FormPart part = scan_form_part(Instring, pos);
-    TParseResult why = part.Status;
-    if (why == prNoSymbol && part.AtEnd) break;
-    if (why == prComplete && part.Count > 0) why = AppendEntry(part.AtNr, part.AtWt, part.Count);
-    if (why != prComplete) {
-      FStopPos = start;
-      FStopReason = why;
-      break;
-    }
-  }
+  const TFormulaParse parsed = ParseFormula(Instring, false);
+  SetEntries(parsed.Formula);
+  FStopPos = parsed.StopPos;
+  FStopReason = parsed.StopReason;
   ShowIt();
 }
 

@@ -331,7 +331,7 @@ void set_bounds(Search<Mode>& s, const TFormulaRec& low, const TFormulaRec& high
 
 namespace detail {
 //! What a search keeps between calls: bounds, weights and trailing sums of the mode in use, and the partial
-//! sums of the current counts. Made afresh by InitFindFormula and Assign, and when the mode changes.
+//! sums of the current counts. Made afresh by Init and by copying, and when the mode changes.
 struct FormulaSearchCache {
   bool exact = false;
   Search<NominalMode> nominal;
@@ -339,24 +339,61 @@ struct FormulaSearchCache {
 };
 }  // namespace detail
 
-bool TMolForm::InitFindFormula(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF) {
+FormulaSearch::FormulaSearch() = default;
+FormulaSearch::~FormulaSearch() = default;
+
+// A copy shares no cache: the partial sums belong to one set of counters, so each copy rebuilds its own from
+// the copied bounds and counters at its next find.
+FormulaSearch::FormulaSearch(const FormulaSearch& Other)
+    : FMassBForm(Other.FMassBForm),
+      FTolBForm(Other.FTolBForm),
+      FLowBForm(Other.FLowBForm),
+      FHighBForm(Other.FHighBForm),
+      FPermutCnt(Other.FPermutCnt),
+      FMatchCnt(Other.FMatchCnt),
+      FSearchAtEnd(Other.FSearchAtEnd) {}
+
+FormulaSearch& FormulaSearch::operator=(const FormulaSearch& Other) {
+  if (this == &Other) return *this;
+  FMassBForm = Other.FMassBForm;
+  FTolBForm = Other.FTolBForm;
+  FLowBForm = Other.FLowBForm;
+  FHighBForm = Other.FHighBForm;
+  FPermutCnt = Other.FPermutCnt;
+  FMatchCnt = Other.FMatchCnt;
+  FSearchAtEnd = Other.FSearchAtEnd;
+  FSearchCache.reset();
+  return *this;
+}
+
+bool FormulaSearch::Init(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF) {
   FMassBForm = mass;
   FTolBForm = tol;
   FLowBForm = LowF;
   FHighBForm = HighF;
   FSearchCache.reset();
   FSearchAtEnd = false;
+  FMatchCnt.fill(0);
   // A bound record without positions, or with more than the 20 a formula can hold, describes no search.
   if (HighF.FLeng < 1 || HighF.FLeng > MaxFormulaEntries) return false;
   for (int k = 1; k <= HighF.FLeng; ++k) FPermutCnt[k] = HighF.AtCnt[k];
   return true;
 }
 
-bool TMolForm::FindFormulaNominalMass(bool CheckPlausibility) { return FindFormula(false, CheckPlausibility); }
+TFormulaRec FormulaSearch::Match() const {
+  TFormulaRec rec;
+  const int L = FHighBForm.FLeng;
+  if (L < 1 || L > MaxFormulaEntries) return rec;
+  rec.FLeng = L;
+  for (int k = 1; k <= L; ++k) {
+    rec.AtNum[k] = FHighBForm.AtNum[k];
+    rec.AtWgt[k] = FHighBForm.AtWgt[k];
+    rec.AtCnt[k] = static_cast<std::uint8_t>(FMatchCnt[k]);  // at most the upper bound, a byte
+  }
+  return rec;
+}
 
-bool TMolForm::FindFormulaExactMass(bool CheckPlausibility) { return FindFormula(true, CheckPlausibility); }
-
-bool TMolForm::FindFormula(bool Exact, bool CheckPlausibility) {
+bool FormulaSearch::FindNext(bool Exact, bool CheckPlausibility) {
   const int L = FHighBForm.FLeng;
   if (L < 1 || L > MaxFormulaEntries) return false;
 
@@ -379,66 +416,65 @@ bool TMolForm::FindFormula(bool Exact, bool CheckPlausibility) {
   // pass, the counters stand at their upper bounds.
   const bool hopeless = Exact ? !(std::isfinite(FMassBForm) && std::isfinite(FTolBForm))
                               : !(std::fabs(FMassBForm) <= 2147483647.0);
-  bool found = false;
   if (FSearchAtEnd) {
     // The previous call matched the last combination and the counters wrapped to their upper bounds: this
     // call reports the end of the pass, as a pass whose last combination fails does. Without it a loop that
     // runs until a find fails would go round the same matches forever.
     FSearchAtEnd = false;
-  } else if (hopeless) {
+    return false;
+  }
+  if (hopeless) {
     for (int k = 1; k <= L; ++k) FPermutCnt[k] = FHighBForm.AtCnt[k];
     FSearchCache.reset();
-  } else {
-    if (!FSearchCache || FSearchCache->exact != Exact) {
-      auto cache = std::make_shared<detail::FormulaSearchCache>();
-      cache->exact = Exact;
-      if (Exact) {
-        auto& s = cache->exact_search;
-        set_bounds(s, FLowBForm, FHighBForm);
-        s.mode.mass = FMassBForm;
-        s.mode.tol = FTolBForm;
-        for (int k = 1; k <= L; ++k) s.mode.w[k] = ExactAtWeight(FHighBForm.AtNum[k]);
-        s.prepare();
-        const double slack = 1e-9 * (s.max_rest[0] + std::fabs(FMassBForm) + std::fabs(FTolBForm) + 1.0);
-        s.mode.wide_upper = FMassBForm + FTolBForm + slack;
-        s.mode.wide_lower = FMassBForm - FTolBForm - slack;
-      } else {
-        auto& s = cache->nominal;
-        set_bounds(s, FLowBForm, FHighBForm);
-        s.mode.target = Round(FMassBForm);
-        for (int k = 1; k <= L; ++k) s.mode.w[k] = FHighBForm.AtWgt[k];
-        s.prepare();
-      }
-      FSearchCache = std::move(cache);
-    }
-    if (Exact) {
-      auto& s = FSearchCache->exact_search;
-      found = s.next_match(FPermutCnt, CheckPlausibility, plausible);
-      if (found) {
-        write_match();
-        FSearchAtEnd = !s.step_after(FPermutCnt, L);  // the next call goes on after this match
-      }
-    } else {
-      auto& s = FSearchCache->nominal;
-      found = s.next_match(FPermutCnt, CheckPlausibility, plausible);
-      if (found) {
-        write_match();
-        FSearchAtEnd = !s.step_after(FPermutCnt, L);
-      }
-    }
+    return false;
   }
-  ShowIt();
-  return found;
+  if (!FSearchCache || FSearchCache->exact != Exact) {
+    auto cache = std::make_unique<detail::FormulaSearchCache>();
+    cache->exact = Exact;
+    if (Exact) {
+      auto& s = cache->exact_search;
+      set_bounds(s, FLowBForm, FHighBForm);
+      s.mode.mass = FMassBForm;
+      s.mode.tol = FTolBForm;
+      for (int k = 1; k <= L; ++k) s.mode.w[k] = ExactAtWeight(FHighBForm.AtNum[k]);
+      s.prepare();
+      const double slack = 1e-9 * (s.max_rest[0] + std::fabs(FMassBForm) + std::fabs(FTolBForm) + 1.0);
+      s.mode.wide_upper = FMassBForm + FTolBForm + slack;
+      s.mode.wide_lower = FMassBForm - FTolBForm - slack;
+    } else {
+      auto& s = cache->nominal;
+      set_bounds(s, FLowBForm, FHighBForm);
+      s.mode.target = Round(FMassBForm);
+      for (int k = 1; k <= L; ++k) s.mode.w[k] = FHighBForm.AtWgt[k];
+      s.prepare();
+    }
+    FSearchCache = std::move(cache);
+  }
+  auto find = [&](auto& s) {
+    if (!s.next_match(FPermutCnt, CheckPlausibility, plausible)) return false;
+    FMatchCnt = FPermutCnt;
+    FSearchAtEnd = !s.step_after(FPermutCnt, L);  // the next call goes on after this match
+    return true;
+  };
+  return Exact ? find(FSearchCache->exact_search) : find(FSearchCache->nominal);
 }
 
-// The current counts become the formula: every position an entry, count 0 included.
-void TMolForm::write_match() {
-  FBFLeng = FHighBForm.FLeng;
-  for (int k = 1; k <= FBFLeng; ++k) {
-    FAtNum[k] = FHighBForm.AtNum[k];
-    FAtWgt[k] = FHighBForm.AtWgt[k];
-    FAtCnt[k] = static_cast<std::uint8_t>(FPermutCnt[k]);  // at most the upper bound, a byte
-  }
+bool TMolForm::InitFindFormula(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF) {
+  return FSearch.Init(mass, tol, LowF, HighF);
+}
+
+bool TMolForm::FindFormulaNominalMass(bool CheckPlausibility) { return FindFormula(false, CheckPlausibility); }
+
+bool TMolForm::FindFormulaExactMass(bool CheckPlausibility) { return FindFormula(true, CheckPlausibility); }
+
+// A match becomes the control's formula, every position an entry, count 0 included.
+bool TMolForm::FindFormula(bool Exact, bool CheckPlausibility) {
+  const int L = FSearch.HighBounds().FLeng;
+  if (L < 1 || L > MaxFormulaEntries) return false;  // no search set up: nothing to repaint
+  const bool found = FSearch.FindNext(Exact, CheckPlausibility);
+  if (found) SetEntries(FSearch.Match());
+  ShowIt();
+  return found;
 }
 
 }  // namespace qen

@@ -54,8 +54,9 @@ std::string TMolForm::AsString(std::int32_t fmt) const {
 
 std::string TMolForm::MolFormula() const { return AsString(1); }
 
-std::int32_t TMolForm::CompareTo(const TMolForm& OtherFormula) const {
-  if (FBFLeng == 0 || OtherFormula.NumAtoms() == 0) return -2;
+std::int32_t CompareFormulas(const TFormulaRec& A, const TFormulaRec& B) {
+  const std::int32_t na = std::clamp(A.FLeng, 0, MaxFormulaEntries), nb = std::clamp(B.FLeng, 0, MaxFormulaEntries);
+  if (na == 0 || nb == 0) return -2;
   // One balance per (atomic number, mass number): room for every key of both formulas.
   struct Key {
     std::int32_t AtNum, AtWgt;
@@ -71,9 +72,8 @@ std::int32_t TMolForm::CompareTo(const TMolForm& OtherFormula) const {
       }
     keys.push_back({z, w, delta});
   };
-  for (int k = 1; k <= FBFLeng; ++k) add(FAtNum[k], FAtWgt[k], FAtCnt[k]);
-  for (int k = 1; k <= OtherFormula.NumAtoms(); ++k)
-    add(OtherFormula.GetAtNum(k), OtherFormula.GetAtWgt(k), -static_cast<std::int64_t>(OtherFormula.GetAtCnt(k)));
+  for (int k = 1; k <= na; ++k) add(A.AtNum[k], A.AtWgt[k], A.AtCnt[k]);
+  for (int k = 1; k <= nb; ++k) add(B.AtNum[k], B.AtWgt[k], -static_cast<std::int64_t>(B.AtCnt[k]));
 
   bool positive = false, negative = false;
   for (const Key& k : keys) {
@@ -86,22 +86,35 @@ std::int32_t TMolForm::CompareTo(const TMolForm& OtherFormula) const {
   return -1;
 }
 
-std::int32_t TMolForm::NominalMolWgt() const {
+std::int32_t FormulaNominalMass(const TFormulaRec& Formula) {
   std::int32_t sum = 0;
-  for (int k = 1; k <= FBFLeng; ++k) sum += static_cast<std::int32_t>(FAtWgt[k]) * FAtCnt[k];
+  for (int k = 1; k <= std::clamp(Formula.FLeng, 0, MaxFormulaEntries); ++k)
+    sum += static_cast<std::int32_t>(Formula.AtWgt[k]) * Formula.AtCnt[k];
   return sum;
 }
 
-double TMolForm::ExactMolWgt() const {
+double FormulaExactMass(const TFormulaRec& Formula) {
   double sum = 0.0;
-  for (int k = 1; k <= FBFLeng; ++k) sum = sum + ExactAtWeight(FAtNum[k]) * FAtCnt[k];
+  for (int k = 1; k <= std::clamp(Formula.FLeng, 0, MaxFormulaEntries); ++k)
+    sum = sum + ExactAtWeight(Formula.AtNum[k]) * Formula.AtCnt[k];
   return sum;
 }
 
-double TMolForm::ChemMolWgt() const {
+double FormulaAverageWeight(const TFormulaRec& Formula) {
   double sum = 0.0;
-  for (int k = 1; k <= FBFLeng; ++k) sum = sum + ChemAtWeight(FAtNum[k]) * FAtCnt[k];
+  for (int k = 1; k <= std::clamp(Formula.FLeng, 0, MaxFormulaEntries); ++k)
+    sum = sum + ChemAtWeight(Formula.AtNum[k]) * Formula.AtCnt[k];
   return sum;
 }
+
+std::int32_t TMolForm::CompareTo(const TMolForm& OtherFormula) const {
+  return CompareFormulas(AsFormulaRec(), OtherFormula.AsFormulaRec());
+}
+
+std::int32_t TMolForm::NominalMolWgt() const { return FormulaNominalMass(AsFormulaRec()); }
+
+double TMolForm::ExactMolWgt() const { return FormulaExactMass(AsFormulaRec()); }
+
+double TMolForm::ChemMolWgt() const { return FormulaAverageWeight(AsFormulaRec()); }
 
 }  // namespace qen

@@ -21,6 +21,12 @@ Entries entries(const TMolForm& f) {
   return e;
 }
 
+Entries record_entries(const TFormulaRec& f) {
+  Entries e;
+  for (int k = 1; k <= f.FLeng; ++k) e.push_back({f.AtNum[k], f.AtWgt[k], f.AtCnt[k]});
+  return e;
+}
+
 std::string show(const Entries& e) {
   std::string s;
   for (auto [z, w, c] : e) s += "(" + std::to_string(z) + "," + std::to_string(w) + "," + std::to_string(c) + ")";
@@ -100,6 +106,11 @@ TEST_P(ScanMolFormulaCases, GivesEntriesAndStop) {
   EXPECT_EQ(show(entries(f)), show(expected));
   EXPECT_EQ(f.ParseStopPos(), stop_pos);
   EXPECT_EQ(f.ParseStopReason(), c.stop_reason);
+  // The same reading without a control.
+  const TFormulaParse parsed = ParseFormula(c.text);
+  EXPECT_EQ(show(record_entries(parsed.Formula)), show(expected));
+  EXPECT_EQ(parsed.StopPos, stop_pos);
+  EXPECT_EQ(parsed.StopReason, c.stop_reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formula, ScanMolFormulaCases, testing::ValuesIn(kGroupCases),
@@ -122,6 +133,10 @@ TEST_P(ReadFromStringCases, GivesEntriesAndStop) {
   EXPECT_EQ(show(entries(f)), show(c.expected));
   EXPECT_EQ(f.ParseStopPos(), c.stop_pos);
   EXPECT_EQ(f.ParseStopReason(), c.stop_reason);
+  const TFormulaParse parsed = ParseFormula(c.text, false);
+  EXPECT_EQ(show(record_entries(parsed.Formula)), show(c.expected));
+  EXPECT_EQ(parsed.StopPos, c.stop_pos);
+  EXPECT_EQ(parsed.StopReason, c.stop_reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formula, ReadFromStringCases, testing::ValuesIn(kPlainCases),
@@ -383,6 +398,7 @@ TEST_P(FormulaCompare, Result) {
   a.SetMolFormula(c.left);
   b.SetMolFormula(c.right);
   EXPECT_EQ(a.CompareTo(b), c.result);
+  EXPECT_EQ(CompareFormulas(ParseFormula(c.left).Formula, ParseFormula(c.right).Formula), c.result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formula, FormulaCompare, testing::ValuesIn(kCompareCases),

@@ -204,6 +204,27 @@ TEST(FormulaSearch, AssignCarriesTheSearchOn) {
   EXPECT_EQ(counts(b), (std::vector<int>{9, 8, 4}));
 }
 
+// A copy of a search is a search of its own at the same point: it goes on with the same next match, and
+// neither disturbs the other afterwards.
+TEST(FormulaSearch, CopiesGoOnIndependently) {
+  TFormulaRec low, high;
+  bounds(kCHO, low, high);
+  FormulaSearch a;
+  ASSERT_TRUE(a.Init(180, 0.05, low, high));
+  ASSERT_TRUE(a.FindNext(false, false));
+  FormulaSearch b(a);
+  EXPECT_EQ(b.Match(), a.Match());
+  ASSERT_TRUE(a.FindNext(false, false));
+  ASSERT_TRUE(a.FindNext(false, false));  // a is two matches ahead now
+  ASSERT_TRUE(b.FindNext(false, false));
+  EXPECT_EQ(FormulaText(b.Match(), ivNone), "C9 H8 O4");
+  FormulaSearch c;
+  c = b;
+  ASSERT_TRUE(c.FindNext(false, false));
+  EXPECT_EQ(c.Match(), a.Match());
+  EXPECT_EQ(FormulaText(b.Match(), ivNone), "C9 H8 O4");
+}
+
 // ---- agreement with the straightforward enumeration ----
 
 struct Step {
@@ -216,15 +237,19 @@ void expect_same_as_reference(double mass, double tol, const TFormulaRec& low, c
                               const std::vector<Step>& steps, const std::string& what) {
   TMolForm f(nullptr);
   f.SetVisible(false);  // a hidden control does not paint: only the search is timed by the suite
+  FormulaSearch search;  // the same search without a control
   qen_bench::ReferenceFormulaSearch ref;
   ASSERT_EQ(f.InitFindFormula(mass, tol, low, high), ref.Init(mass, tol, low, high)) << what;
+  ASSERT_EQ(search.Init(mass, tol, low, high), ref.Init(mass, tol, low, high)) << what;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     TFormulaRec match;
     const bool want = ref.Find(steps[i].exact, steps[i].plausible, match);
     const bool got = steps[i].exact ? f.FindFormulaExactMass(steps[i].plausible)
                                     : f.FindFormulaNominalMass(steps[i].plausible);
     ASSERT_EQ(got, want) << what << " call " << i;
+    ASSERT_EQ(search.FindNext(steps[i].exact, steps[i].plausible), want) << what << " call " << i;
     if (!want) continue;
+    ASSERT_EQ(search.Match(), match) << what << " call " << i;
     ASSERT_EQ(f.NumAtoms(), match.FLeng) << what << " call " << i;
     for (int k = 1; k <= match.FLeng; ++k) {
       ASSERT_EQ(f.GetAtNum(k), match.AtNum[k]) << what << " call " << i;

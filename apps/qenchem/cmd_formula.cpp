@@ -83,37 +83,37 @@ int run_formula(const FormulaOptions& opt) {
     draw_png(opt);  // before any output: a file that cannot be written is an error
   }
 
-  qen::TMolForm form(nullptr);
-  form.SetVisible(false);  // the text forms need no painting
-  form.SetMolFormula(opt.text);
-  if (form.ParseStopPos() != 0) {
-    const auto pos = static_cast<std::size_t>(form.ParseStopPos());
+  const qen::TFormulaParse parsed = qen::ParseFormula(opt.text);
+  if (parsed.StopPos != 0) {
+    const auto pos = static_cast<std::size_t>(parsed.StopPos);
     std::cerr << "qenchem: note: the formula was read up to position " << pos << " (\"" << shown(opt.text.substr(pos - 1))
-              << "\"): " << stop_reason(form.ParseStopReason()) << "; the rest is ignored\n";
+              << "\"): " << stop_reason(parsed.StopReason) << "; the rest is ignored\n";
   }
 
-  const qen::TFormulaRec rec = form.AsFormulaRec();
+  const qen::TFormulaRec& rec = parsed.Formula;
   json entries = json::array();
   for (int k = 1; k <= rec.FLeng; ++k) entries.push_back({rec.AtNum[k], rec.AtWgt[k], rec.AtCnt[k]});
   const std::string text = qen::FormulaText(rec, qen::ivNone), isotopes = qen::FormulaText(rec, qen::ivAlways);
+  const std::int32_t nominal = qen::FormulaNominalMass(rec);
+  const double exact = qen::FormulaExactMass(rec), average = qen::FormulaAverageWeight(rec);
   if (opt.json) {
     json doc;
     doc["entries"] = entries;
     doc["text"] = text;
     doc["text_isotopes"] = isotopes;
-    doc["nominal_mass"] = form.NominalMolWgt();
-    doc["exact_mass"] = form.ExactMolWgt();
-    doc["average_weight"] = form.ChemMolWgt();
-    doc["stopped_at"] = form.ParseStopPos() != 0 ? json(form.ParseStopPos()) : json(nullptr);
+    doc["nominal_mass"] = nominal;
+    doc["exact_mass"] = exact;
+    doc["average_weight"] = average;
+    doc["stopped_at"] = parsed.StopPos != 0 ? json(parsed.StopPos) : json(nullptr);
     print_json(doc);
     return 0;
   }
   std::ostringstream out;
   out << "formula          " << (text.empty() ? "(empty)" : text) << '\n'
       << "with isotopes    " << isotopes << '\n'
-      << "nominal mass     " << form.NominalMolWgt() << '\n'
-      << "exact mass       " << exact_mass_text(form.ExactMolWgt()) << " u\n"
-      << "average weight   " << weight_text(form.ChemMolWgt()) << " u\n";
+      << "nominal mass     " << nominal << '\n'
+      << "exact mass       " << exact_mass_text(exact) << " u\n"
+      << "average weight   " << weight_text(average) << " u\n";
   std::cout << out.str();
   return 0;
 }
@@ -177,9 +177,8 @@ int run_find_formula(const FindOptions& opt) {
   qen::TFormulaRec low, high;
   qen::ReadFormulaBounds(opt.bounds, low, high);  // checked while parsing the command line
 
-  qen::TMolForm form(nullptr);
-  form.SetVisible(false);  // a hidden control does not paint each match
-  form.InitFindFormula(opt.mass, opt.tol, low, high);
+  qen::FormulaSearch search;
+  search.Init(opt.mass, opt.tol, low, high);
 
   // Matches are written as they are found (in blocks, the JSON array growing), so memory stays flat however
   // many there are; a terminal sees the search going on even while nothing matches.
@@ -188,13 +187,14 @@ int run_find_formula(const FindOptions& opt) {
   const bool to_terminal = isatty(STDOUT_FILENO) != 0;  // a person sees each match at once
   std::string out = opt.json ? "{\n  \"matches\": [" : "";
   while ((opt.limit == 0 || found < opt.limit) &&
-         (opt.exact ? form.FindFormulaExactMass(opt.plausible) : form.FindFormulaNominalMass(opt.plausible))) {
-    const std::string text = qen::FormulaText(form.AsFormulaRec());  // entries with count 0 left out
+         search.FindNext(opt.exact, opt.plausible)) {
+    const qen::TFormulaRec match = search.Match();
+    const std::string text = qen::FormulaText(match);  // entries with count 0 left out
     if (opt.json) {
       out += found == 0 ? "\n    " : ",\n    ";
       out += json(text).dump();
     } else {
-      out += text + "  " + (opt.exact ? exact_mass_text(form.ExactMolWgt()) : std::to_string(form.NominalMolWgt())) + '\n';
+      out += text + "  " + (opt.exact ? exact_mass_text(qen::FormulaExactMass(match)) : std::to_string(qen::FormulaNominalMass(match))) + '\n';
     }
     ++found;
     if (out.size() >= 4096 || to_terminal) {

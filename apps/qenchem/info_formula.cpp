@@ -20,11 +20,8 @@ void describe_formula(const qen::TCTab& tab, InfoRecord& out) {
   out.formula.clear();
   double exact = 0.0;
   if (out.formula_ok) {
-    // The monoisotopic mass as the formula control weighs a formula: entry by entry, in entry order.
-    for (int k = 1; k <= f.FLeng; ++k) {
-      out.formula_entries.push_back({f.AtNum[k], f.AtWgt[k], f.AtCnt[k]});
-      exact = exact + qen::ExactAtWeight(f.AtNum[k]) * f.AtCnt[k];
-    }
+    for (int k = 1; k <= f.FLeng; ++k) out.formula_entries.push_back({f.AtNum[k], f.AtWgt[k], f.AtCnt[k]});
+    exact = qen::FormulaExactMass(f);  // entry by entry, in entry order
     // "C2H6O", "13CC5H12": no blanks, isotopes (deuterium too, "2H") with their mass number.
     out.formula = qen::FormulaText(f, qen::ivSpecial, false, "");
   } else {
