@@ -1,5 +1,6 @@
 // QEN element data: the elements 1..103 (symbols, names, masses, radii, periodic-table positions, electron
-// configurations), CAS registry numbers, chemical name compression and EDX line energies.
+// configurations), the masses and abundances of their nuclides, CAS registry numbers, chemical name
+// compression and EDX line energies.
 //
 // Every lookup by atomic number Z returns 0, 0.0 or the empty string outside its range.
 // Strings are UTF-8; the codes of name compression are the code points U+0080..U+00FF.
@@ -30,6 +31,15 @@ void PerSysCoord(std::int32_t Z, std::int32_t& Column, std::int32_t& Row);
 std::int32_t NumOuterElectrons(std::int32_t Z);
 std::string ShortElectronConfig(std::int32_t Z);  //!< "[Ne] 3s1"
 std::string FullElectronConfig(std::int32_t Z);   //!< "1s2 2s2 2p6 3s1"
+
+// ---- nuclides (the Blue Obelisk isotope data) ----
+//! Exact mass in u of the nuclide with atomic number Z and mass number A ("13C": IsotopeMass(6, 13) =
+//! 13.00335484); 0 for a nuclide the table does not know. The element table's ExactAtWeight stays the mass
+//! of each element's reference isotope as that table gives it.
+double IsotopeMass(std::int32_t Z, std::int32_t A);
+//! Natural abundance of that nuclide in percent of the element's atoms (IsotopeAbundance(17, 37) = 24.22);
+//! 0 for nuclides not found in nature and for unknown ones.
+double IsotopeAbundance(std::int32_t Z, std::int32_t A);
 
 // ---- CAS registry numbers (the digits without hyphens, check digit last) ----
 bool CheckCASNr(std::int32_t Number);

@@ -220,6 +220,59 @@ TEST(Elements, RadiiAndAverageWeightsExistExactlyWhereTheTableHasThem) {
   EXPECT_EQ(VDWRadius(15), 1.9);
 }
 
+// ---- nuclides ----
+
+struct NuclideCase {
+  const char* name;
+  std::int32_t z, a;
+  double mass, abundance;  // u, percent; both 0 for a nuclide the table does not know
+};
+
+const NuclideCase kNuclideCases[] = {
+    {"Protium", 1, 1, 1.007825032, 99.9885},
+    {"Deuterium", 1, 2, 2.014101778, 0.0115},
+    {"Tritium", 1, 3, 3.016049278, 0},  // made, not found: no abundance
+    {"Carbon12", 6, 12, 12.0, 98.93},
+    {"Carbon13", 6, 13, 13.00335484, 1.07},
+    {"Oxygen18", 8, 18, 17.999161, 0.205},
+    {"Chlorine37", 17, 37, 36.96590259, 24.22},
+    {"Uranium235", 92, 235, 235.0439299, 0.72},
+    {"Lawrencium262", 103, 262, 262.10963, 0},  // a mass number above a byte
+    {"UnknownCarbon99", 6, 99, 0, 0},
+    {"MassNumberZero", 6, 0, 0, 0},
+    {"NoElement", 0, 1, 0, 0},
+    {"NegativeZ", -1, 1, 0, 0},
+    {"FarAboveTheTable", INT_MAX, INT_MAX, 0, 0},
+};
+
+class NuclideLookup : public testing::TestWithParam<NuclideCase> {};
+
+TEST_P(NuclideLookup, GivesMassAndAbundance) {
+  const NuclideCase& c = GetParam();
+  EXPECT_EQ(IsotopeMass(c.z, c.a), c.mass);
+  EXPECT_EQ(IsotopeAbundance(c.z, c.a), c.abundance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Nuclides, NuclideLookup, testing::ValuesIn(kNuclideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The element table's reference isotope is a nuclide of the isotope table, of nearly the same mass (the
+// element table gives a few made elements, such as Pa and No, about to their mass number only), and the
+// natural abundances of each element add up to 100 percent: a column read into the wrong field, or rows of
+// one element given to another, shows here.
+TEST(Nuclides, AgreeWithTheElementTable) {
+  for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) {
+    const std::int32_t a = IntAtWeight(z);
+    if (a > 255) continue;  // fermium to lawrencium: no reference mass number a formula entry can hold
+    EXPECT_NEAR(IsotopeMass(z, a), ExactAtWeight(z), 0.1) << CElemSymb(z) << a;
+    double total = 0;
+    for (std::int32_t m = 1; m <= 300; ++m) total += IsotopeAbundance(z, m);
+    if (total > 0) {
+      EXPECT_NEAR(total, 100.0, 0.01) << CElemSymb(z);
+    }
+  }
+}
+
 // ---- CAS registry numbers ----
 
 struct CheckCase {
