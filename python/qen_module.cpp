@@ -24,13 +24,8 @@
 #include "cstruct/QEN_cstruct.h"
 #include "cstruct/QEN_sdrecords.h"
 #if QEN_PYTHON_DRAWING
-#include "chemgrph/QEN_ChemGrph.h"
-#include "host/qt/QEN_qtcanvas.h"
 #include "host/qt/QEN_qthost.h"
-
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+#include "render/QEN_render.h"
 #endif
 #include "host/QEN_textfile.h"
 
@@ -401,10 +396,7 @@ bool search(const Molecule& mol, const Molecule& pattern, bool bonds, bool aroma
 // ---- drawing through the structure display control ----
 
 qen::TCGDispMode display_mode(const std::string& mode) {
-  if (mode == "skeleton") return qen::dmSkeleton;
-  if (mode == "hetero") return qen::dmHeteroOnly;
-  if (mode == "all") return qen::dmAllAtoms;
-  if (mode == "numbers") return qen::dmNumbers;
+  if (const auto m = qen::render::ModeFromName(mode)) return *m;
   raise_value("unknown drawing mode '" + mode + "' (skeleton, hetero, all, numbers)");
 }
 
@@ -416,55 +408,38 @@ void ensure_gui() {
   if (!app) app = new qen::qt::HeadlessApp();
 }
 
-// A display control holding a copy of the structure. Files store y upwards and the screen counts it downwards:
-// the copy is mirrored so that structures look as other programs show them, unless y_down keeps the table's own.
-std::unique_ptr<qen::TChemGraph> chart_of(const Molecule& mol, int width, int height, qen::TCGDispMode mode,
-                                          int max_bond, bool y_down) {
+// Drawing options for the rendering layer; it mirrors its copy of the table unless y_down keeps the table's own.
+qen::render::RenderOptions render_options(int width, int height, const std::string& mode, int max_bond, bool y_down) {
   if (width < 1 || height < 1 || width > 10000 || height > 10000) raise_value("width and height must lie in 1..10000");
-  auto chart = std::make_unique<qen::TChemGraph>(nullptr);
-  chart->SetSuppressPaint(true);
-  chart->SetBounds(0, 0, width, height);
-  chart->SetDispMode(mode);
-  chart->SetMaxbondleng(max_bond);
-  chart->Structure->CopyFrom(*mol.tab);
-  if (!y_down)
-    for (int i = 1; i <= chart->Structure->NAtoms(); ++i)
-      chart->Structure->SetCoords(i, 2, -chart->Structure->GetCoords(i, 2));
-  return chart;
+  qen::render::RenderOptions o;
+  o.Mode = display_mode(mode);
+  o.Width = width;
+  o.Height = height;
+  o.MaxBond = max_bond;
+  o.YUp = !y_down;
+  return o;
 }
 
 py::bytes to_png(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down) {
-  const qen::TCGDispMode m = display_mode(mode);
+  const qen::render::RenderOptions o = render_options(width, height, mode, max_bond, y_down);
   ensure_gui();
-  QByteArray png;
+  std::vector<std::uint8_t> png;
   {
     py::gil_scoped_release nogil;
-    auto chart = chart_of(mol, width, height, m, max_bond, y_down);
-    chart->SetSuppressPaint(false);  // paints once
-    const QImage image = qen::qt::ToQImage(chart->Surface());
-    QBuffer out(&png);
-    out.open(QIODevice::WriteOnly);
-    image.save(&out, "PNG");
+    png = qen::render::RenderPng(*mol.tab, o);
   }
-  return py::bytes(png.constData(), static_cast<std::size_t>(png.size()));
+  return py::bytes(reinterpret_cast<const char*>(png.data()), png.size());
 }
 
 py::str to_svg(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down) {
-  const qen::TCGDispMode m = display_mode(mode);
+  const qen::render::RenderOptions o = render_options(width, height, mode, max_bond, y_down);
   ensure_gui();
-  QByteArray svg;
+  std::string svg;
   {
     py::gil_scoped_release nogil;
-    auto chart = chart_of(mol, width, height, m, max_bond, y_down);
-    qen::qt::SvgCanvas canvas(width, height, &svg, mol.tab->StrucName());
-    canvas.Brush()->SetColor(chart->ColorBkg());
-    canvas.Brush()->SetStyle(qen::bsSolid);
-    canvas.Pen()->SetColor(chart->ColorBkg());
-    canvas.Rectangle(0, 0, width, height);
-    chart->ShowMoleculeInABox(&canvas, m, 8, 8, width - 8, height - 8, max_bond);
-    canvas.Finish();
+    svg = qen::render::RenderSvg(*mol.tab, o);
   }
-  return text(std::string(svg.constData(), static_cast<std::size_t>(svg.size())));
+  return text(svg);
 }
 
 #endif

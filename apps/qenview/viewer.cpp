@@ -2,7 +2,8 @@
 // the atom nearest to the mouse in the status bar.
 //
 // Files give y growing upwards, while the control draws a larger y lower, so the control gets a mirrored copy
-// of each record: structures look as in other programs, and the file's tables stay as read.
+// of each record (the rendering layer's LoadTable): structures look as in other programs, and the file's tables
+// stay as read. Exports are the rendering layer's pictures of the control as it stands.
 #include "apps/qenview/viewer.h"
 
 #include <QActionGroup>
@@ -26,7 +27,7 @@
 
 #include "cdata/QEN_CData.h"
 #include "cstruct/QEN_structreader.h"
-#include "host/qt/QEN_qtcanvas.h"
+#include "render/QEN_render.h"
 
 namespace qenview {
 
@@ -34,7 +35,6 @@ namespace {
 
 // More records than this are not kept: a viewer steps through files by hand.
 constexpr int kMaxRecords = 20000;
-constexpr int kMargin = 8;  // the control's free margin round a structure
 
 const char* const kModeNames[] = {"&Skeleton", "&Hetero atoms", "&All atoms", "Atom &numbers"};
 const char* const kFrameNames[] = {"None", "Single line", "Lowered", "Raised", "Bump", "Etched", "Outline"};
@@ -223,13 +223,8 @@ void Viewer::ShowRecord(int Index) {
   if (Index < 0 || Index >= RecordCount()) return;
   FCurrent = Index;
   const Record& r = FRecords[static_cast<std::size_t>(Index)];
-  // The record is mirrored on a copy, then copied into the control's table, whose change notification
-  // paints it once.
-  qen::TCTab mirrored(nullptr);
-  mirrored.CopyFrom(*r.tab);
-  for (int i = 1; i <= mirrored.NAtoms(); ++i) mirrored.SetCoords(i, 2, -mirrored.GetCoords(i, 2));
-  qen::TCTab& s = *FGraph.Structure;
-  s.CopyFrom(mirrored);
+  qen::render::LoadTable(FGraph, *r.tab, true);  // paints once
+  const qen::TCTab& s = *FGraph.Structure;
   FView->SetHighlight({}, false);
   FView->update();
   ShowFormula(s);
@@ -295,49 +290,43 @@ void Viewer::MouseOverStructure(int Atom, double Dist, double X, double Y) {
 QString Viewer::MouseText() const { return FMouseLabel->text(); }
 
 void Viewer::Straighten() {
-  qen::TCTab& s = *FGraph.Structure;
-  double minx, miny, maxx, maxy, cx, cy;
-  const double mean = s.CalcMolExtents(minx, miny, maxx, maxy, cx, cy);
-  const std::int64_t ideal = std::isfinite(mean) ? qen::Round(mean) : 0;
-  if (ideal <= 0 || ideal >= (1 << 30)) {
-    statusBar()->showMessage("Cannot straighten: the mean bond length does not round to a whole number of units above 0");
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const std::string why = qen::render::Straighten(FGraph);
+  QApplication::restoreOverrideCursor();
+  if (!why.empty()) {
+    QString text = QString::fromStdString(why);
+    text[0] = text[0].toUpper();
+    statusBar()->showMessage(text);
     return;
   }
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  FGraph.SetSuppressPaint(true);  // otherwise every move would paint
-  FGraph.OptimizeMolShape(static_cast<std::int32_t>(ideal));
-  FGraph.SetSuppressPaint(false);
-  QApplication::restoreOverrideCursor();
   FView->SetHighlight({}, false);
   FView->update();
   statusBar()->showMessage("Straightened (the file is unchanged)", 4000);
 }
 
 bool Viewer::Export(const QString& FileName) {
-  const int w = FGraph.Width(), h = FGraph.Height();
-  bool ok = true;
-  if (FileName.endsWith(".svg", Qt::CaseInsensitive)) {
+  const auto type = qen::render::FormatOfFile(FileName.toStdString());
+  if (!type) {
+    statusBar()->showMessage("Cannot write " + FileName + ": name the picture .png or .svg", 4000);
+    return false;
+  }
+  bool ok = false;
+  try {
     QByteArray bytes;
-    {
-      qen::qt::SvgCanvas svg(w, h, &bytes, FGraph.Structure->StrucName());
-      svg.Brush()->SetStyle(qen::bsSolid);
-      svg.Brush()->SetColor(FGraph.ColorBkg());
-      svg.FillRect(qen::Rect(0, 0, w, h));
-      FGraph.ShowMoleculeInABox(&svg, FGraph.DisplayMode(), kMargin, kMargin, w - kMargin, h - kMargin, FGraph.MaxBondLeng());
-      ok = svg.Finish();
+    if (*type == qen::render::Format::Svg) {
+      const std::string svg = qen::render::ControlSvg(FGraph);
+      bytes = QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
+      // The box drawing replaced the transform the mouse is read with: paint the control again.
+      FGraph.Paint();
+      FView->update();
+    } else {
+      const std::vector<std::uint8_t> png = qen::render::ControlPng(FGraph);
+      bytes = QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
     }
     QFile f(FileName);
-    ok = ok && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    // The box drawing replaced the transform the mouse is read with: paint the control again.
-    FGraph.Paint();
-    FView->update();
-  } else {
-    FGraph.Paint();
-    try {
-      FGraph.Surface().SaveToFile(FileName.toStdString());
-    } catch (const std::exception&) {
-      ok = false;
-    }
+    ok = !bytes.isEmpty() && f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+  } catch (const std::exception&) {
+    ok = false;
   }
   statusBar()->showMessage(ok ? "Written: " + FileName : "Cannot write " + FileName, 4000);
   return ok;

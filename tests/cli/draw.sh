@@ -9,43 +9,9 @@ source "$(dirname "$0")/harness.bash"
 odd="$src/tests/data/odd-records.sdf"
 py=/usr/bin/python3
 
-# png_check FILE PYTHON_EXPR: the PNG decodes; the expression sees w, h and rows (lists of (r, g, b)).
+# png_check FILE PYTHON_EXPR: the PNG decodes; the expression sees w, h, rows (lists of (r, g, b)) and ink.
 png_check() {
-  "$py" - "$1" "$2" <<'EOF' || fail "$last: PNG check failed on $1: $2"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-pos, idat = 8, b""
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-    elif kind == b"PLTE":
-        palette = [tuple(body[i:i + 3]) for i in range(0, len(body), 3)]
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
-assert depth == 8 and ctype in (2, 3, 6), "unexpected pixel format"
-bpp = {2: 3, 3: 1, 6: 4}[ctype]
-raw, stride, prev, rows = zlib.decompress(idat), w * bpp, bytearray(w * bpp), []
-for y in range(h):
-    f, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    for i in range(stride):
-        a = line[i - bpp] if i >= bpp else 0
-        b, c = prev[i], prev[i - bpp] if i >= bpp else 0
-        if f == 1: line[i] = (line[i] + a) & 255
-        elif f == 2: line[i] = (line[i] + b) & 255
-        elif f == 3: line[i] = (line[i] + (a + b) // 2) & 255
-        elif f == 4:
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    rows.append([palette[v] for v in line] if ctype == 3 else [tuple(line[x * bpp:x * bpp + 3]) for x in range(w)])
-    prev = line
-ink = [(x, y) for y in range(h) for x in range(w) if rows[y][x] == (128, 0, 0)]  # the structure's colour
-sys.exit(0 if eval(sys.argv[2]) else 1)
-EOF
+  "$py" "$(dirname "$0")/png_check.py" "$1" "$2" || fail "$last: PNG check failed on $1: $2"
 }
 
 # nothing_left DIR: DIR holds no file, hidden temporaries included.

@@ -26,46 +26,10 @@ grep -q '^atom 2 N  distance [0-9.]*  at x' "$work/out" || fail "status bar: $(h
 grep -q 'ring of [56]$' "$work/out" || fail "no ring next to the cursor: $(head -1 "$work/out")"
 grep -q '^highlight [56] ring$' "$work/out" || fail "highlight: $(tail -1 "$work/out")"
 
-/usr/bin/python3 - "$work/shot.png" <<'PY' || fail "screenshot check"
-import struct, sys, zlib
-data = open(sys.argv[1], "rb").read()
-assert data[:8] == b"\x89PNG\r\n\x1a\n", "not a PNG"
-pos, idat = 8, b""
-while pos < len(data):
-    n, kind = struct.unpack(">I4s", data[pos:pos + 8])
-    body = data[pos + 8:pos + 8 + n]
-    if kind == b"IHDR":
-        w, h, depth, ctype = struct.unpack(">IIBB", body[:10])
-    elif kind == b"IDAT":
-        idat += body
-    pos += 12 + n
-bpp = {2: 3, 6: 4}[ctype]
-raw, stride = zlib.decompress(idat), w * bpp
-prev = bytearray(stride)
-structure = highlight = 0
-for y in range(h):
-    f = raw[y * (stride + 1)]
-    line = bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
-    if f == 1:
-        for i in range(bpp, stride): line[i] = (line[i] + line[i - bpp]) & 255
-    elif f == 2:
-        for i in range(stride): line[i] = (line[i] + prev[i]) & 255
-    elif f == 3:
-        for i in range(stride): line[i] = (line[i] + ((line[i - bpp] if i >= bpp else 0) + prev[i]) // 2) & 255
-    elif f == 4:
-        for i in range(stride):
-            a, b, c = (line[i - bpp] if i >= bpp else 0), prev[i], (prev[i - bpp] if i >= bpp else 0)
-            p = a + b - c
-            pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-            line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 255
-    for x in range(0, stride, bpp):
-        r, g, b = line[x], line[x + 1], line[x + 2]
-        structure += (r, g, b) == (128, 0, 0)          # bonds and labels in the structure colour
-        highlight += r > 200 and 110 < g < 215 and b < 170  # the orange overlay over the light background
-    prev = line
-print(f"structure pixels {structure}, highlight pixels {highlight}")
-sys.exit(0 if structure > 150 and highlight > 150 else 1)
-PY
+# Bonds and labels in the structure colour, and the orange overlay over the light background.
+/usr/bin/python3 "$src/tests/cli/png_check.py" "$work/shot.png" \
+  'len(ink) > 150 and sum(r > 200 and 110 < g < 215 and b < 170 for row in rows for r, g, b in row) > 150' ||
+  fail "screenshot check"
 
 if [ "$failures" -ne 0 ]; then
   cp "$work/shot.png" "${TMPDIR:-/tmp}/qenview-failed-shot.png" 2>/dev/null && echo "screenshot: ${TMPDIR:-/tmp}/qenview-failed-shot.png" >&2
