@@ -400,6 +400,25 @@ class TCTab : public TComponent {
   void WriteToClearTextFile(TextFile& OutFile) const;
   void WriteToMolConnXFile(std::int32_t Mode, TextFile& OutFile) const;
 
+  // ---- SMILES (notation/smiles_read.cpp, notation/smiles_write.cpp) ----
+  //! Reads one SMILES into the table, which it clears first; text after the SMILES and a blank is the
+  //! structure's name. Aromatic atoms are stored in a Kekule form and hydrogens as the SMILES states them
+  //! (GetHCount where the valence rule would count others). Stereo marks and atom classes are read and
+  //! dropped (ReadNote says so). False, with the table empty and the reason and its 1-based character
+  //! position in ReadError, for text that is no SMILES or a structure the table cannot hold: more than 63
+  //! atoms or ten bonds at an atom, a radical, a wildcard '*', an unknown element, aromatic atoms without
+  //! a Kekule form.
+  bool ReadFromSMILES(const std::string& Text);
+  //! The next SMILES line of a text file (blank lines skipped); ReadError starts "line N: ". At the end of
+  //! the input: false with LastReadOutcome roEndOfInput.
+  bool ReadFromSMILESFile(TextFile& InFile);
+  //! The structure as SMILES. Canonical: one string for one structure whatever its atom order, Kekule form
+  //! or explicit plain hydrogens, with aromatic atoms (PerceiveAromaticity) in lowercase. Otherwise the
+  //! table as stored: atoms in index order, every atom and bond as it stands. Empty for an empty table.
+  std::string WriteToSMILES(bool Canonical = true) const;
+  //! What the last SMILES read accepted but could not keep (stereo marks, atom classes); empty when none.
+  const std::string& ReadNote() const { return FReadNote; }
+
   // ---- geometry (geometry.cpp) ----
   void CalcMolCenter(double& spx, double& spy, double& spz) const;
   std::int32_t FindAtomInBox(double x, double y, double z, double XRange, double YRange, double ZRange) const;
@@ -439,6 +458,7 @@ class TCTab : public TComponent {
   Array1<ReadCoords, MaxAtoms> FReadCoords;
   TCoordFrame FFileFrame;
   std::string FReadError;
+  std::string FReadNote;
   TReadOutcome FReadOutcome = roRecord;
   std::int32_t FFoldedH = 0;
 };

@@ -4,8 +4,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "cstruct/QEN_cstruct.h"
 #include "host/QEN_textfile.h"
@@ -194,6 +197,55 @@ inline void run_cleartext(const std::string& text, bool ctabg) {
     for (int i = 1; i <= tab.NAtoms(); ++i) expect(back.GetAttrib(i) == tab.GetAttrib(i), "CONTAB round trip changes Attrib");
     out.RewriteText();
     tab.WriteToMolConnXFile(1, out);
+  }
+}
+
+//! One SMILES: a refused read leaves the table empty with a reason; a clean read leaves a sound table whose
+//! canonical SMILES reads back into the same formula and the same canonical SMILES, as its plain SMILES does.
+inline void run_one_smiles(const std::string& text) {
+  qen::TCTab tab(nullptr);
+  const bool ok = tab.ReadFromSMILES(text);
+  expect(ok == tab.ReadError().empty(), "result and reason disagree");
+  check_table(tab, true);
+  if (!ok) {
+    expect(tab.NAtoms() == 0, "a refused SMILES left atoms in the table");
+    return;
+  }
+  check_symmetric(tab);
+  qen::TFormulaRec formula;
+  const bool has_formula = tab.CalcMolecularFormula(formula);
+  const std::string canonical = tab.WriteToSMILES(true);
+  for (bool canon : {true, false}) {
+    const std::string written = canon ? canonical : tab.WriteToSMILES(false);
+    qen::TCTab back(nullptr);
+    expect(back.ReadFromSMILES(written), "a written SMILES does not read back");
+    expect(back.NAtoms() <= tab.NAtoms(), "a written SMILES reads back with more atoms");
+    expect(back.WriteToSMILES(true) == canonical, "a written SMILES reads back with another canonical SMILES");
+    expect(back.CalcMissingH() == tab.CalcMissingH(), "a written SMILES reads back with other hydrogens");
+    qen::TFormulaRec again;
+    expect(back.CalcMolecularFormula(again) == has_formula, "a written SMILES reads back with another formula");
+    // Isotopes of one element come in the order of their first atom, which the atom order decides: compare
+    // the entries as a set.
+    const auto entries = [](const qen::TFormulaRec& f) {
+      std::vector<std::array<int, 3>> e;
+      for (int k = 1; k <= f.FLeng; ++k) e.push_back({f.AtNum[k], f.AtWgt[k], f.AtCnt[k]});
+      std::sort(e.begin(), e.end());
+      return e;
+    };
+    if (has_formula) expect(entries(again) == entries(formula), "a written SMILES reads back with another formula");
+  }
+}
+
+//! The SMILES reader on the whole text, then line by line as a SMILES file.
+inline void run_smiles(const std::string& text) {
+  run_one_smiles(text);
+  qen::TCTab tab(nullptr);
+  qen::TextFile f = text_file(text);
+  for (int calls = 0;; ++calls) {
+    expect(calls < 1000000, "SMILES file reader does not advance");
+    const bool ok = tab.ReadFromSMILESFile(f);
+    check_table(tab, true);
+    if (!ok && tab.LastReadOutcome() == qen::roEndOfInput) break;
   }
 }
 

@@ -32,6 +32,7 @@ TEST_P(FuzzRegress, EveryReaderKeepsItsPromises) {
   fuzz::run_sdf(bytes);
   fuzz::run_cleartext(bytes, false);
   fuzz::run_cleartext(bytes, true);
+  fuzz::run_smiles(bytes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, FuzzRegress, testing::ValuesIn(regress_files()), [](const auto& info) {
