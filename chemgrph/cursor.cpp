@@ -106,17 +106,22 @@ std::int32_t TChemGraph::FindChainNexttoCursor(float x, float y, AtListType& Cha
   list[MaxAtoms] = start;
   listed[static_cast<std::size_t>(start)] = true;
 
-  // Walks from `first` away from the start atom, writing at k and moving k by step, through atoms of exactly
-  // two bonds. It stops before an atom already listed, so a ring of two-bond atoms is listed once and the list
-  // cannot overflow.
-  std::int32_t k = MaxAtoms - 1;
+  // Walks from `first` away from the start atom, writing at k and moving k by step, on through atoms of exactly
+  // two bonds; the atom that ends the walk (one bond, or three or more) is written too, even when the other
+  // direction already ended there: a chain that closes a ring at a branch atom lists that atom at both ends.
+  // A two-bond atom met again ends the walk unwritten, so a ring of two-bond atoms is listed once, and no walk
+  // writes more entries than the list holds.
+  std::int32_t k = MaxAtoms - 1, written = 1;
   auto walk = [&](std::int32_t first, int step) {
     std::int32_t prev = start, cur = first;
-    while (cur != 0 && !listed[static_cast<std::size_t>(cur)]) {
+    while (cur != 0 && written < MaxAtoms) {
+      const bool two_bonds = t.GetNBonds(cur) == 2;
+      if (two_bonds && listed[static_cast<std::size_t>(cur)]) break;
       list[k] = cur;
       listed[static_cast<std::size_t>(cur)] = true;
       k += step;
-      if (t.GetNBonds(cur) != 2) break;
+      ++written;
+      if (!two_bonds) break;
       std::int32_t next = partner(cur, 1);
       if (next == prev) next = partner(cur, 2);
       prev = cur;

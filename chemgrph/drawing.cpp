@@ -96,6 +96,22 @@ std::int32_t clamp32(std::int64_t v) {
 
 }  // namespace
 
+// An empty table fitted into a box: by the default frame its extents report (1..10000 by 1..7000, no bonds), so
+// the drawing, which shows nothing, still stores the transform a later mouse move is read with.
+static bool fit_empty_table(const TCTab& Empty, std::int64_t AW, std::int64_t AH, std::int64_t MidX,
+                            std::int64_t MidY, std::int32_t MaxBondLeng, detail::Fit& Out) {
+  if (AW <= 0 || AH <= 0) return false;
+  double min_x, min_y, max_x, max_y, cx, cy;
+  const double L = Empty.CalcMolExtents(min_x, min_y, max_x, max_y, cx, cy);
+  double scale = std::min(static_cast<double>(AW) / (max_x - min_x), static_cast<double>(AH) / (max_y - min_y));
+  if (MaxBondLeng > 0) scale = std::min(scale, L > 0 ? MaxBondLeng / L : static_cast<double>(MaxBondLeng));
+  Out.Scale = scale;
+  Out.OffsetX = static_cast<double>(MidX) - scale * ((min_x + max_x) / 2);
+  Out.OffsetY = static_cast<double>(MidY) - scale * ((min_y + max_y) / 2);
+  Out.FontSize = 8;  // Round(0 / 5 x scale) + 4, raised to the smallest label size
+  return true;
+}
+
 // Label lengths in characters: the label text, or one or two digits for atom numbers.
 static std::int32_t label_length(const TChemGraph& g, std::int32_t AtIx, TCGDispMode Mode) {
   if (!is_labelled(*g.Structure, AtIx, Mode)) return 0;
@@ -109,10 +125,11 @@ void TChemGraph::ShowMoleculeInABox(TCanvas* Canvas, TCGDispMode DispMode, std::
   if (Canvas == nullptr) return;
   // No margin: the structure's extents fill the box. An empty or inverted box draws nothing.
   detail::Fit fit;
+  const std::int64_t aw = std::int64_t{urx} - llx, ah = std::int64_t{ury} - lly;
   const std::int64_t mid_x = (std::int64_t{llx} + urx) / 2, mid_y = (std::int64_t{lly} + ury) / 2;
-  if (!detail::fit_structure(*Structure, std::int64_t{urx} - llx, std::int64_t{ury} - lly, mid_x, mid_y,
-                             MaxBondLeng, fit))
-    return;
+  const bool fitted = Structure->NAtoms() == 0 ? fit_empty_table(*Structure, aw, ah, mid_x, mid_y, MaxBondLeng, fit)
+                                               : detail::fit_structure(*Structure, aw, ah, mid_x, mid_y, MaxBondLeng, fit);
+  if (!fitted) return;
   Canvas->Font()->SetSize(fit.FontSize);
   Canvas->Font()->SetName("Courier New");
   DrawMolRaw(DispMode, fit.Scale, fit.OffsetX, fit.OffsetY, false, Canvas);
@@ -142,8 +159,13 @@ void TChemGraph::DrawMolRaw(TCGDispMode DispMode, double Scale, double OffsetX, 
   };
   switch (DispMode) {
     case dmSkeleton:
-      // Every bond end is measured by the skeleton rule, so a bond stops before a label only where one is drawn.
-      bonds(dmSkeleton);
+      // The bonds of charged atoms and of atoms without bonds are measured by the hetero-atom rule, the others
+      // by the skeleton rule: a bond drawn from N+ stops short of an oxygen partner, labelled or not.
+      for (std::int32_t i = 1; i <= n; ++i) {
+        const bool hetero_rule = Structure->GetCharge(i) != 0 || Structure->GetNBonds(i) == 0;
+        DrawConnections(i, true, hetero_rule ? dmHeteroOnly : dmSkeleton, Scale, OffsetX, OffsetY, ClipToBounds,
+                        Canvas);
+      }
       labels(dmSkeleton, dmAllAtoms);
       break;
     case dmHeteroOnly:

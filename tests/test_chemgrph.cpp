@@ -465,24 +465,28 @@ TEST(ChemGraphLabels, InverseLabelIsABoxInTheLabelColour) {
   EXPECT_GT(count_colour(*g->Canvas(), cell, clRed), count_colour(*g->Canvas(), cell, kBack));
 }
 
-TEST(ChemGraphLabels, SkeletonBondReachesAnUnlabelledNeighbourOfAChargedAtom) {
-  // A charge-separated nitro group, in two numberings: N+ before and after the doubly bonded O.
+TEST(ChemGraphLabels, SkeletonBondsOfChargedAtomsStopAtHeteroAtoms) {
+  // A charge-separated nitro group in two numberings. The skeleton bond pass draws the bonds of a charged atom
+  // by the hetero-atom rule: N+=O drawn from N+ (the lower index) stops a label box short of the oxygen, though
+  // skeleton mode does not label it; drawn from the uncharged O it runs up to the oxygen.
   struct Numbering {
     const char* atoms;
     const char* bonds;
     std::vector<XY> at;
+    bool reaches_oxygen;
   };
   const Numbering numberings[] = {
-      {"C N+ O O-", "1-2 2=3 2-4", {{100, 100}, {150, 100}, {150, 50}, {200, 100}}},
-      {"O N+ O- C", "1=2 2-3 2-4", {{150, 50}, {150, 100}, {200, 100}, {100, 100}}},
+      {"C N+ O O-", "1-2 2=3 2-4", {{100, 100}, {150, 100}, {150, 50}, {200, 100}}, false},
+      {"O N+ O- C", "1=2 2-3 2-4", {{150, 50}, {150, 100}, {200, 100}, {100, 100}}, true},
   };
   for (const Numbering& n : numberings) {
     auto g = make_view(n.atoms, n.bonds, n.at, dmSkeleton);
     g->Paint();
-    // The two lines of N+=O run up to the oxygen, which skeleton mode does not label.
-    EXPECT_TRUE(ink(*g, 148, 51)) << n.atoms;
-    EXPECT_TRUE(ink(*g, 152, 51)) << n.atoms;
-    EXPECT_TRUE(ink(*g, 148, 60)) << n.atoms;
+    // h = 6 for the control's font of size 10: the lines end at y = 50 or at y = 56.
+    EXPECT_EQ(ink(*g, 148, 51), n.reaches_oxygen) << n.atoms;
+    EXPECT_EQ(ink(*g, 152, 51), n.reaches_oxygen) << n.atoms;
+    EXPECT_TRUE(ink(*g, 148, 57)) << n.atoms;
+    EXPECT_TRUE(ink(*g, 152, 57)) << n.atoms;
     EXPECT_FALSE(ink(*g, 150, 75)) << n.atoms;  // a double bond has no middle line
   }
 }
@@ -566,6 +570,11 @@ const std::vector<FitCase> kFits = {
     {"PaintKeepsEightPixelMargin", "C C", "1-2", {{0, 0}, {10, 0}}, Rect(0, 0, 0, 0), 0, 28.4, 8, 100, 0},
     // The true extents, also when every atom lies at negative x.
     {"NegativeX", "C C", "1-2", {{-10, 0}, {-5, 0}}, Rect(0, 0, 0, 0), 0, 56.8, 150 + 56.8 * 7.5, 100, 0},
+    // An empty table is fitted by the default frame of its extents, 1..10000 by 1..7000 with no bonds.
+    {"EmptyTableInABox", "", "", {}, Rect(0, 0, 400, 300), 30, 400.0 / 9999, 200 - 400.0 / 9999 * 5000.5,
+     150 - 400.0 / 9999 * 3500.5, 8},
+    {"EmptyTableUnderTheCap", "", "", {}, Rect(10, 20, 30010, 21020), 2, 2, 15010 - 2 * 5000.5,
+     10520 - 2 * 3500.5, 8},
 };
 
 class Fitting : public testing::TestWithParam<FitCase> {};
@@ -635,6 +644,22 @@ TEST(ChemGraphBox, DrawsOnlyInsideTheBoxAndGivesTheCanvasBack) {
   EXPECT_EQ(c->Pen()->Width(), 2);  // the dashed aromatic bonds give the pen back as it was
   EXPECT_EQ(c->Pen()->Style(), psDot);
   if (HasFailure()) save_image(b, "box");
+}
+
+TEST(ChemGraphBox, WidePenDrawsEveryBondAlikeAroundAnAromaticBond) {
+  // A canvas pen 3 pixels wide: the dashed aromatic bond is thin, and the single bonds drawn before and after it
+  // keep the canvas's width (the pen is given back after the dashes, not left at width 1).
+  auto g = make_view("C C C C", "1-2 2:3 3-4", {{0, 0}, {10, 0}, {20, 0}, {30, 0}});
+  auto b = blank(320, 100);
+  TCanvas* c = b->Canvas();
+  c->Pen()->SetWidth(3);
+  g->ShowMoleculeInABox(c, dmSkeleton, 10, 0, 310, 100, 0);  // atoms at x = 10, 110, 210, 310 on y = 50
+  auto thickness = [&](int x) { return count_colour(*c, Rect(x, 0, x + 1, 100), kInk); };
+  EXPECT_EQ(thickness(60), 3);
+  EXPECT_EQ(thickness(260), 3);
+  EXPECT_EQ(c->Pen()->Width(), 3);
+  EXPECT_EQ(c->Pen()->Style(), psSolid);
+  if (HasFailure()) save_image(*b, "wide-pen");
 }
 
 TEST(ChemGraphBox, EmptyOrInvertedBoxDrawsNothingAndKeepsTheTransform) {

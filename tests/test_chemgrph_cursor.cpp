@@ -230,6 +230,14 @@ const std::vector<ChainCase> kChains = {
        place(t, {{0, 10}, {8.66f, 5}, {8.66f, -5}, {0, -10}, {-8.66f, -5}, {-8.66f, 5}});
      },
      0, 11, {6, 5, 4, 3, 2, 1}},
+    // Methylcyclohexane at C4: both directions end at the branch atom C1, which is listed at both ends, so the
+    // list traces the ring back to where it closes.
+    {"RingClosedAtABranchAtom",
+     [](TCTab& t) {
+       qentest::fill_tab(t, qentest::repeat("C", 7), qentest::ring_bonds(1, 6) + " 1-7");
+       place(t, {{0, 10}, {8.66f, 5}, {8.66f, -5}, {0, -10}, {-8.66f, -5}, {-8.66f, 5}, {0, 20}});
+     },
+     0, -11, {1, 2, 3, 4, 5, 6, 1}},
     // A bond listed only at the start leads into a triangle that does not hold the start.
     {"OneSidedBondIntoALoop",
      [](TCTab& t) {
@@ -282,6 +290,27 @@ TEST(ChemGraphChain, RingOfAllSixtyThreeAtomsFillsTheListExactly) {
   }
   AtListType chain;
   ASSERT_EQ(g.FindChainNexttoCursor(100, 0, chain), 63);
+  std::set<int> seen(chain.AtList.begin(), chain.AtList.end());
+  EXPECT_EQ(seen.size(), 63u);
+}
+
+TEST(ChemGraphChain, BranchAtomAtBothEndsOfAFullRingStopsAtTheListsEnd) {
+  // A ring of all 63 atoms whose atom 1 also lists a bond to atom 32 (entered at atom 1 only): every other
+  // atom has two bonds, so from atom 32 both directions run round to atom 1, which would be listed twice, one
+  // entry more than the list holds.
+  TChemGraph g(nullptr);
+  g.SetSuppressPaint(true);
+  qentest::fill_tab(*g.Structure, qentest::repeat("C", 63), qentest::ring_bonds(1, 63));
+  g.Structure->EnterConn(1, 32, 1);
+  for (int i = 1; i <= 63; ++i) {
+    const double a = 2 * M_PI * i / 63;
+    g.Structure->SetCoords(i, 1, static_cast<float>(100 * std::cos(a)));
+    g.Structure->SetCoords(i, 2, static_cast<float>(100 * std::sin(a)));
+  }
+  AtListType chain;
+  const float x = g.Structure->GetCoords(32, 1), y = g.Structure->GetCoords(32, 2);
+  ASSERT_EQ(g.FindChainNexttoCursor(x, y, chain), 63);
+  EXPECT_EQ(chain.NrAtoms, 63);
   std::set<int> seen(chain.AtList.begin(), chain.AtList.end());
   EXPECT_EQ(seen.size(), 63u);
 }
