@@ -794,6 +794,21 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def("to_molconnx", [](const Molecule& mol, int number) {
         return text(write_text([&](qen::TextFile& out) { mol.tab->WriteToMolConnXFile(number, out); }));
       }, py::arg("number") = 1, "The structure as a MolConnX connection table, `number` on its first line.")
+      .def_static("from_smiles", [](const std::string& smiles, bool strict) {
+        Molecule mol;
+        mol.ok = mol.tab->ReadFromSMILES(smiles);
+        mol.error = mol.tab->ReadError();
+        if (!mol.ok && strict) throw py::value_error("SMILES: " + mol.error);
+        return mol;
+      }, py::arg("smiles"), py::arg("strict") = true,
+         "The structure of a SMILES (text after a blank is its name). ValueError with the reason and its position "
+         "when the SMILES is no SMILES or holds what a table cannot (with strict=False, an empty structure with ok "
+         "False comes back instead). Aromatic atoms are stored in a Kekule form; stereo marks are dropped. No "
+         "coordinates.")
+      .def("to_smiles", [](const Molecule& mol, bool canonical) { return text(mol.tab->WriteToSMILES(canonical)); },
+           py::arg("canonical") = true,
+           "The structure as SMILES: canonical (one string for one structure, aromatic atoms in lowercase), or "
+           "with canonical=False the table as it stands (atom order and bonds as stored).")
       .def("copy", &Molecule::copy, "An independent copy.")
       .def("__copy__", &Molecule::copy)
       .def("__deepcopy__", [](const Molecule& mol, py::object) { return mol.copy(); }, py::arg("memo"))
@@ -1001,4 +1016,13 @@ Raises OSError (FileNotFoundError, ...) when the file cannot be opened.)doc");
     return mol;
   });
   m.def("_read_cleartext", &read_cleartext);
+  m.def("_smiles_record", [](const std::string& smiles, std::optional<std::string> name, int index, long line) {
+    Molecule mol;
+    mol.ok = mol.tab->ReadFromSMILES(smiles);
+    mol.error = mol.ok ? std::string() : "line " + std::to_string(line) + ": " + mol.tab->ReadError();
+    if (name) mol.tab->SetStrucName(*name);
+    mol.index = index;
+    mol.line = line;
+    return mol;
+  });
 }

@@ -35,7 +35,7 @@ from . import _qen
 __all__ = [
     "Atom", "Element", "Formula", "Molecule", "SDReader", "atomic_number", "check_cas", "compress_name",
     "decompress_name", "edx_window", "element", "find_formulas", "format_cas", "parse_cas", "read", "read_molfile",
-    "read_sdf", "shard_range",
+    "read_sdf", "read_smiles", "shard_range",
 ]
 
 PathLike = Union[str, "os.PathLike[str]"]
@@ -178,3 +178,44 @@ def read_molfile(path: PathLike, strict: bool = True) -> Molecule:
     """The structure of a V2000 molfile. ValueError with the reader's reason when the reader rejects it (with
     strict=False, the structure as read comes back with ok False instead); OSError when it cannot be read."""
     return _qen._read_molfile_text(_read_bytes(path), False, strict)
+
+
+def read_smiles(path: PathLike, smiles_column: Optional[str] = None) -> Iterator[Molecule]:
+    """The structures of a SMILES file, lazily, one a line.
+
+    A .smi or .smiles file (or any other but .csv and .tsv) holds a SMILES a line, then optional blanks and a
+    name. A .csv or .tsv file has a header row with a ``smiles`` column (any letter case, or the column named
+    by `smiles_column`) and optionally a ``name`` or ``id`` column for the name. Blank lines are skipped. A line
+    the reader rejects comes back as a structure with ok False and the reason, its line number in it, and the
+    reading goes on. OSError when the file cannot be read, ValueError when a CSV header has no SMILES column.
+    """
+    import csv
+
+    ext = os.path.splitext(os.fspath(path))[1].lower()
+    with open(path, "r", encoding="utf-8", errors="replace", newline="") as f:
+        index = 0
+        if ext not in (".csv", ".tsv"):
+            for number, line in enumerate(f, 1):
+                if not line.strip():
+                    continue
+                index += 1
+                yield _qen._smiles_record(line, None, index, number)
+            return
+        rows = csv.reader(f, delimiter="\t" if ext == ".tsv" else ",")
+        header = next(rows, None)
+        if header is None:
+            return
+        names = [h.strip().lower() for h in header]
+        want = (smiles_column or "smiles").lower()
+        if want not in names:
+            raise ValueError("%s: the header row has no %r column" % (os.fspath(path), smiles_column or "smiles"))
+        col = names.index(want)
+        name_col = next((names.index(k) for k in ("name", "id") if k in names), None)
+        for row in rows:
+            if not any(cell.strip() for cell in row):
+                continue
+            index += 1
+            number = rows.line_num
+            smiles = row[col].strip() if col < len(row) else ""
+            name = row[name_col].strip() if name_col is not None and name_col < len(row) else None
+            yield _qen._smiles_record(smiles, name, index, number)
