@@ -144,45 +144,43 @@ std::optional<Format> FormatOfFile(std::string_view FileName) {
   return std::nullopt;
 }
 
-std::optional<TCGDispMode> ModeFromName(std::string_view Name) {
-  for (const auto& [mode, name] : kModes)
-    if (Name == name) return mode;
+namespace {
+
+// Look-ups in the tables of names above, both ways.
+template <typename Value, std::size_t N>
+std::optional<Value> value_of(const std::array<std::pair<Value, const char*>, N>& table, std::string_view name) {
+  for (const auto& [value, text] : table)
+    if (name == text) return value;
   return std::nullopt;
 }
 
-std::string ModeName(TCGDispMode Mode) {
-  for (const auto& [mode, name] : kModes)
-    if (Mode == mode) return name;
+template <typename Value, std::size_t N>
+std::string name_of(const std::array<std::pair<Value, const char*>, N>& table, Value value) {
+  for (const auto& [v, text] : table)
+    if (v == value) return text;
   return {};
 }
 
-const std::vector<std::string>& ModeNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> v;
-    for (const auto& m : kModes) v.emplace_back(m.second);
-    return v;
-  }();
+template <typename Value, std::size_t N>
+std::vector<std::string> names_of(const std::array<std::pair<Value, const char*>, N>& table) {
+  std::vector<std::string> names;
+  for (const auto& entry : table) names.emplace_back(entry.second);
   return names;
 }
 
-std::optional<RenderStyle> StyleFromName(std::string_view Name) {
-  for (const auto& [style, name] : kStyles)
-    if (Name == name) return style;
-  return std::nullopt;
+}  // namespace
+
+std::optional<TCGDispMode> ModeFromName(std::string_view Name) { return value_of(kModes, Name); }
+std::string ModeName(TCGDispMode Mode) { return name_of(kModes, Mode); }
+const std::vector<std::string>& ModeNames() {
+  static const std::vector<std::string> names = names_of(kModes);
+  return names;
 }
 
-std::string StyleName(RenderStyle Style) {
-  for (const auto& [style, name] : kStyles)
-    if (Style == style) return name;
-  return {};
-}
-
+std::optional<RenderStyle> StyleFromName(std::string_view Name) { return value_of(kStyles, Name); }
+std::string StyleName(RenderStyle Style) { return name_of(kStyles, Style); }
 const std::vector<std::string>& StyleNames() {
-  static const std::vector<std::string> names = [] {
-    std::vector<std::string> v;
-    for (const auto& m : kStyles) v.emplace_back(m.second);
-    return v;
-  }();
+  static const std::vector<std::string> names = names_of(kStyles);
   return names;
 }
 
