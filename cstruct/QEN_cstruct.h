@@ -152,6 +152,14 @@ struct AromaticityType {
   }
 };
 
+//! The standard InChI and InChIKey of a table, as the IUPAC InChI library makes them (TCTab::CalcInChI).
+struct InChIResult {
+  bool ok = false;      //!< the library made an InChI
+  std::string inchi;    //!< "InChI=1S/..."; empty when ok is false
+  std::string key;      //!< the 27-character InChIKey; empty when ok is false
+  std::string message;  //!< the library's warnings when ok, the reason there is no InChI otherwise
+};
+
 class TCTab : public TComponent {
  public:
   explicit TCTab(TComponent* AOwner);
@@ -427,6 +435,26 @@ class TCTab : public TComponent {
                         double& CentY) const;
   void RotateWithPCA();
 
+  // ---- InChI (notation/inchi.cpp) ----
+  //! Standard InChI and InChIKey through the IUPAC InChI library. Hydrogens are those of NrHAtoms, aromatic
+  //! bonds go in as a Kekule form. Coordinates go along only where they are the structure's own geometry
+  //! (read from a file), so that E/Z and tetrahedral layers come from real geometry and never from a layout
+  //! (Compute2DCoords). Safe to call from several threads (the library's calls are taken one at a time).
+  InChIResult CalcInChI() const;
+
+  // ---- 2-D coordinates (layout/coords2d.cpp) ----
+  //! True when the table has two or more atoms and all of them lie on one point (no coordinates at all).
+  bool CoordsNeedLayout() const;
+  //! Lays the structure out in the plane (CoordgenLibs: regular rings, fused, bridged and macrocyclic systems,
+  //! zigzag chains, separate pieces side by side) and stores the result normalised as the MDL reader stores
+  //! coordinates (whole numbers 0..32767, z = 0). Raises OnChange.
+  void Compute2DCoords();
+  //! Compute2DCoords when CoordsNeedLayout; returns whether it laid the table out.
+  bool Ensure2DCoords();
+  //! True when the coordinates come from Compute2DCoords rather than from a file or the caller; Clear and
+  //! every reader reset it, CopyFrom copies it.
+  bool CoordsLaidOut() const { return FCoordsLaidOut; }
+
   // ---- fragment joining and chain stripping (joining.cpp) ----
   void JoinFragment(const TCTab& CTabSource);
   void LinkFragment(const TCTab& CtabSource);
@@ -461,6 +489,7 @@ class TCTab : public TComponent {
   std::string FReadNote;
   TReadOutcome FReadOutcome = roRecord;
   std::int32_t FFoldedH = 0;
+  bool FCoordsLaidOut = false;
 };
 
 }  // namespace qen

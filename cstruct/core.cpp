@@ -117,6 +117,7 @@ void TCTab::Clear() {
   FStrucName.clear();
   FCASNr = 0;
   FCoordUnit = cuUnknown;
+  FCoordsLaidOut = false;
   for (auto& e : FAtomEntries) ClearCTElem(e);
   FHCount.fill(-1);
   FReadCoords = {};
@@ -130,6 +131,7 @@ void TCTab::CopyFrom(const TCTab& CTabSource) {
     FStrucName = CTabSource.FStrucName;
     FCoordUnit = CTabSource.FCoordUnit;
     FCASNr = CTabSource.FCASNr;
+    FCoordsLaidOut = CTabSource.FCoordsLaidOut;
     for (int i = 1; i <= MaxAtoms; ++i) copy_atom_data(FAtomEntries[i], CTabSource.FAtomEntries[i]);
     FHCount = CTabSource.FHCount;
     FReadCoords = CTabSource.FReadCoords;

@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libgl-dev
   fonts-liberation fonts-dejavu-core
   libeigen3-dev libcli11-dev nlohmann-json3-dev
+  libinchi-dev libcoordgen-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-pandas
   bodr

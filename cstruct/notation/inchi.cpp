@@ -1,0 +1,248 @@
+// Standard InChI and InChIKey of a connection table through the IUPAC InChI library: the table's atoms, bonds,
+// hydrogens, isotopes and charges go in as the library's input record; the identifiers come back as the
+// library makes them, with its warnings. Nothing of the identifier is computed here.
+#include <inchi_api.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cdata/QEN_CData.h"
+#include "cstruct/QEN_cstruct.h"
+
+namespace qen {
+
+namespace {
+
+constexpr std::uint8_t kHydrogen = 1, kBoron = 5, kCarbon = 6, kNitrogen = 7, kOxygen = 8, kPhosphorus = 15,
+                       kSulfur = 16, kArsenic = 33, kSelenium = 34, kTellurium = 52;
+
+// The library keeps global state during a call (it answers "busy" to a second caller), so calls are taken
+// one at a time.
+std::mutex& library_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+struct Bond {
+  int a, b, type;  // a < b, 1-based atom numbers
+};
+
+// Every bond once, as the molfile writer lists them: partners inside 1..N, the lower atom's type where the two
+// lists disagree.
+std::vector<Bond> bonds_of(const TCTab& tab) {
+  const int n = tab.NAtoms();
+  std::vector<Bond> bonds;
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= MaxConn; ++j) {
+      const int p = tab.GetConnTo(i, j), t = tab.GetTypConn(i, j);
+      if (p < 1 || p > n || p == i || t == 0) continue;
+      const int a = std::min(i, p), b = std::max(i, p);
+      const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const Bond& x) { return x.a == a && x.b == b; });
+      if (!seen && (i == a || tab.CheckConnect(a, b) == 0)) bonds.push_back({a, b, t});
+    }
+  return bonds;
+}
+
+// Hydrogens not drawn as atoms, per atom: NrHAtoms less the hydrogen atoms bonded to it. The hydrogen rule
+// gives the nitrogen of an isocyanide R-N#C one hydrogen too few to offset the one it gave the terminal
+// carbon; here that hydrogen is taken from the carbon, so that no atom has a negative count.
+std::vector<int> implicit_hydrogens(const TCTab& tab) {
+  const int n = tab.NAtoms();
+  std::vector<int> h(static_cast<std::size_t>(n) + 1, 0);
+  for (int i = 1; i <= n; ++i) {
+    if (tab.GetAtNum(i) == kHydrogen) continue;
+    int explicit_h = 0;
+    for (int j = 1; j <= tab.GetNBonds(i); ++j) explicit_h += tab.GetAtNum(tab.GetConnTo(i, j)) == kHydrogen;
+    h[static_cast<std::size_t>(i)] = tab.NrHAtoms(i) - explicit_h;
+  }
+  for (int i = 1; i <= n; ++i) {
+    int& hi = h[static_cast<std::size_t>(i)];
+    for (int j = 1; j <= tab.GetNBonds(i) && hi < 0; ++j) {
+      const int p = tab.GetConnTo(i, j);
+      if (p < 1 || p > n || tab.GetTypConn(i, j) != 3 || tab.GetAtNum(p) != kCarbon || tab.GetNBonds(p) != 1) continue;
+      int& hp = h[static_cast<std::size_t>(p)];
+      const int moved = std::min(hp, -hi);
+      hp -= moved;
+      hi += moved;
+    }
+    hi = std::max(hi, 0);
+  }
+  return h;
+}
+
+// Whether an atom of an aromatic bond takes one of the ring's double bonds in a Kekule form: the atoms that
+// give one electron to the pi system by the library's aromaticity model (carbon, pyridine-type N, O+, S+), not
+// those that give two (pyrrole-type N, P, As with three neighbours, neutral O, S, Se, Te; anions) or none
+// (carbocations, boron), nor an atom that has a double or triple bond of its own already.
+bool takes_double_bond(const TCTab& tab, int atom, int hydrogens) {
+  for (int j = 1; j <= tab.GetNBonds(atom); ++j) {
+    const int t = tab.GetTypConn(atom, j);
+    if (t == 2 || t == 3) return false;
+  }
+  const int z = tab.GetAtNum(atom), q = tab.GetCharge(atom);
+  const int neighbours = tab.GetNBonds(atom) + hydrogens;
+  if (z == kBoron) return false;
+  if (z == kCarbon) return q == 0;
+  if (q > 0) return true;
+  if (q < 0) return false;
+  if (z == kOxygen || z == kSulfur || z == kSelenium || z == kTellurium) return false;
+  if (z == kNitrogen || z == kPhosphorus || z == kArsenic) return neighbours < 3;
+  return false;
+}
+
+// A Kekule form of the aromatic bonds: a perfect matching of the atoms that take a double bond, over the
+// aromatic bonds between them. Depth-first, always on the atom with the fewest free partners (a chain end
+// is forced), with a cap on the steps; false when no form was found.
+class Kekulizer {
+ public:
+  Kekulizer(int n, const std::vector<Bond>& bonds, const std::vector<bool>& needy)
+      : adj_(static_cast<std::size_t>(n) + 1), mate_(static_cast<std::size_t>(n) + 1, 0), needy_(needy) {
+    for (std::size_t k = 0; k < bonds.size(); ++k) {
+      const Bond& b = bonds[k];
+      if (b.type == 4 && needy_[static_cast<std::size_t>(b.a)] && needy_[static_cast<std::size_t>(b.b)]) {
+        adj_[static_cast<std::size_t>(b.a)].push_back(b.b);
+        adj_[static_cast<std::size_t>(b.b)].push_back(b.a);
+      }
+    }
+  }
+  bool solve() { return search(); }
+  int mate(int atom) const { return mate_[static_cast<std::size_t>(atom)]; }
+
+ private:
+  bool search() {
+    if (++steps_ > kMaxSteps) return false;
+    int best = 0, best_free = 1 << 30;
+    for (std::size_t a = 1; a < mate_.size(); ++a) {
+      if (!needy_[a] || mate_[a] != 0) continue;
+      int free = 0;
+      for (int p : adj_[a]) free += mate_[static_cast<std::size_t>(p)] == 0;
+      if (free < best_free) best = static_cast<int>(a), best_free = free;
+    }
+    if (best == 0) return true;  // every atom that takes a double bond has one
+    if (best_free == 0) return false;
+    for (int p : adj_[static_cast<std::size_t>(best)]) {
+      if (mate_[static_cast<std::size_t>(p)] != 0) continue;
+      mate_[static_cast<std::size_t>(best)] = p;
+      mate_[static_cast<std::size_t>(p)] = best;
+      if (search()) return true;
+      mate_[static_cast<std::size_t>(best)] = mate_[static_cast<std::size_t>(p)] = 0;
+      if (steps_ > kMaxSteps) return false;
+    }
+    return false;
+  }
+
+  static constexpr long kMaxSteps = 100000;
+  std::vector<std::vector<int>> adj_;
+  std::vector<int> mate_;
+  const std::vector<bool>& needy_;
+  long steps_ = 0;
+};
+
+// The bond types the library receives: aromatic bonds as a Kekule form where one exists, otherwise as the
+// library's alternating type (it then decides, and says so in its warnings).
+void kekulize(const TCTab& tab, const std::vector<int>& hydrogens, std::vector<Bond>& bonds) {
+  if (std::none_of(bonds.begin(), bonds.end(), [](const Bond& b) { return b.type == 4; })) return;
+  const int n = tab.NAtoms();
+  std::vector<bool> needy(static_cast<std::size_t>(n) + 1, false);
+  for (const Bond& b : bonds)
+    if (b.type == 4)
+      for (int atom : {b.a, b.b})
+        needy[static_cast<std::size_t>(atom)] = takes_double_bond(tab, atom, hydrogens[static_cast<std::size_t>(atom)]);
+  Kekulizer k(n, bonds, needy);
+  const bool found = k.solve();
+  for (Bond& b : bonds)
+    if (b.type == 4) b.type = !found ? INCHI_BOND_TYPE_ALTERN : k.mate(b.a) == b.b ? 2 : 1;
+}
+
+// Whether the coordinates are the structure's own geometry, worth giving the library: present, and not made
+// by the layout (a drawing's double bonds and atom positions would turn into E/Z or tetrahedral layers).
+bool geometry_of_its_own(const TCTab& tab) { return tab.GetCoordsPresent() && !tab.CoordsLaidOut(); }
+
+std::string trimmed(const char* text) {
+  std::string s = text ? text : "";
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+InChIResult TCTab::CalcInChI() const {
+  InChIResult result;
+  const int n = NAtoms();
+  if (n == 0) {
+    result.message = "the table has no atoms";
+    return result;
+  }
+  std::vector<inchi_Atom> atoms(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    const std::string symbol = CElemSymb(GetAtNum(i));
+    if (symbol.empty()) {
+      result.message = "atom " + std::to_string(i) + " has no element";
+      return result;
+    }
+    inchi_Atom& a = atoms[static_cast<std::size_t>(i - 1)];
+    std::memset(&a, 0, sizeof a);
+    std::strncpy(a.elname, symbol.c_str(), ATOM_EL_LEN - 1);
+    a.charge = GetCharge(i);
+    if (GetAtWeight(i) != IntAtWeight(GetAtNum(i)) && GetAtWeight(i) != 0) a.isotopic_mass = GetAtWeight(i);
+  }
+  const std::vector<int> hydrogens = implicit_hydrogens(*this);
+  for (int i = 1; i <= n; ++i)
+    atoms[static_cast<std::size_t>(i - 1)].num_iso_H[0] = static_cast<S_CHAR>(std::min(hydrogens[static_cast<std::size_t>(i)], 127));
+
+  std::vector<Bond> bonds = bonds_of(*this);
+  for (const Bond& b : bonds)
+    if (b.type < 1 || b.type > 4) {
+      result.message = "bond " + std::to_string(b.a) + "-" + std::to_string(b.b) + " has type " +
+                       std::to_string(b.type) + ", which is no bond order";
+      return result;
+    }
+  kekulize(*this, hydrogens, bonds);
+  for (const Bond& b : bonds) {
+    // Each bond once, at its lower atom; an atom holds at most ten bonds, well inside the library's twenty.
+    inchi_Atom& a = atoms[static_cast<std::size_t>(b.a - 1)];
+    a.neighbor[a.num_bonds] = static_cast<AT_NUM>(b.b - 1);
+    a.bond_type[a.num_bonds] = static_cast<S_CHAR>(b.type);
+    a.bond_stereo[a.num_bonds] = INCHI_BOND_STEREO_NONE;
+    ++a.num_bonds;
+  }
+  if (geometry_of_its_own(*this))
+    for (int i = 1; i <= n; ++i) {
+      inchi_Atom& a = atoms[static_cast<std::size_t>(i - 1)];
+      a.x = GetCoords(i, 1);
+      a.y = GetCoords(i, 2);
+      a.z = GetCoords(i, 3);
+    }
+
+  char options[] = "-AuxNone";
+  inchi_Input input{};
+  input.atom = atoms.data();
+  input.num_atoms = static_cast<AT_NUM>(n);
+  input.szOptions = options;
+  std::lock_guard<std::mutex> lock(library_mutex());
+  inchi_Output output{};
+  const int ret = GetStdINCHI(&input, &output);
+  const std::string message = trimmed(output.szMessage);
+  if ((ret == inchi_Ret_OKAY || ret == inchi_Ret_WARNING) && output.szInChI) {
+    result.inchi = output.szInChI;
+    char key[32] = {};
+    if (GetStdINCHIKeyFromStdINCHI(output.szInChI, key) == INCHIKEY_OK) {
+      result.ok = true;
+      result.key = key;
+      result.message = message;
+    } else {
+      result.inchi.clear();
+      result.message = "the InChI library made no InChIKey";
+    }
+  } else {
+    result.message = message.empty() ? "the InChI library made no InChI (code " + std::to_string(ret) + ")" : message;
+  }
+  FreeStdINCHI(&output);
+  return result;
+}
+
+}  // namespace qen
