@@ -446,6 +446,17 @@ py::str to_svg(const Molecule& mol, int width, int height, const std::string& mo
 
 // ---- pickling: the whole table and what was read with it, so molecules travel to other processes ----
 
+// The InChI result of a structure, or ValueError with the library's reason.
+qen::InChIResult inchi_of(const Molecule& mol) {
+  qen::InChIResult r;
+  {
+    py::gil_scoped_release nogil;
+    r = mol.tab->CalcInChI();
+  }
+  if (!r.ok) throw py::value_error("no InChI: " + r.message);
+  return r;
+}
+
 py::tuple pickle_state(const Molecule& mol) {
   const qen::TCTab& t = *mol.tab;
   py::list atoms;
@@ -948,6 +959,25 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def("rotate_principal_axes", [](Molecule& mol) { mol.tab->RotateWithPCA(); },
            "Turns the structure so that its principal axes lie along x, y and z.")
       .def("remove_hydrogens", [](Molecule& mol) { mol.tab->RemoveHydrogen(); }, "Deletes every hydrogen atom.")
+      .def("inchi", [](const Molecule& mol) { return inchi_of(mol).inchi; },
+           "The standard InChI, made by the IUPAC InChI library; ValueError with the library's reason when it "
+           "makes none. Coordinates count only when they were read (E/Z and tetrahedral layers), never those of "
+           "compute_2d_coords.")
+      .def("inchikey", [](const Molecule& mol) { return inchi_of(mol).key; },
+           "The standard InChIKey (27 characters); ValueError as inchi().")
+      .def("inchi_warnings", [](const Molecule& mol) { return inchi_of(mol).message; },
+           "The InChI library's warnings for this structure ('' when none); ValueError as inchi().")
+      .def("compute_2d_coords", [](Molecule& mol, bool force) {
+        py::gil_scoped_release nogil;
+        if (force) {
+          mol.tab->Compute2DCoords();
+          return mol.tab->NAtoms() > 0;
+        }
+        return mol.tab->Ensure2DCoords();
+      }, py::arg("force") = true,
+           "Lays the structure out in the plane (CoordgenLibs: regular rings, cages, macrocycles, zigzag chains, "
+           "pieces side by side), stored as a molfile's coordinates are read. force=False lays out only a "
+           "structure that has none (all atoms on one point). Returns whether it laid the structure out.")
       .def("describe", &Molecule::describe,
            "Everything `qenchem info` says of the record, as a dict under the same keys.")
       .def(py::pickle(&pickle_state, &unpickle_state))

@@ -62,6 +62,14 @@ const KeyCase kKeys[] = {
     {"Ammonium", "N+", "", nullptr, "QGZKDVFQNNGYKY-UHFFFAOYSA-O", "Proton(s) added/removed"},
     // [Na+].[Cl-]: two pieces
     {"SodiumChloride", "Na+ Cl-", "", nullptr, "FAPWRFPIFSIZLT-UHFFFAOYSA-M", "Proton(s) added/removed"},
+    // [CH3+], [BH4-], [H+] and [H][H]: hydrogens stated where the valence rule would give others
+    {"Methylium", "C+", "", [](TCTab& t) { t.SetHCount(1, 3); }, "JUHDUIDUEUEQND-UHFFFAOYSA-N", ""},
+    {"Borohydride", "B-", "", [](TCTab& t) { t.SetHCount(1, 4); }, "CROBTXVXNQNKKO-UHFFFAOYSA-N", ""},
+    {"Proton", "H+", "", [](TCTab& t) { t.SetHCount(1, 0); }, "GPRLSGONYQIRFK-UHFFFAOYSA-N",
+     "Proton(s) added/removed"},
+    {"Hydrogen", "H H", "1-2", [](TCTab& t) { t.SetHCount(1, 0), t.SetHCount(2, 0); }, "UFHFLCQGNIYNRP-UHFFFAOYSA-N",
+     ""},
+    {"HydrogenAsOneAtom", "H", "", [](TCTab& t) { t.SetHCount(1, 1); }, "UFHFLCQGNIYNRP-UHFFFAOYSA-N", ""},
     // C(C)(C)(C)(C)C: five bonds at carbon are accepted with a warning
     {"PentavalentCarbon", "C C C C C C", "1-2 1-3 1-4 1-5 1-6", nullptr, "PJNAWCYHQGIPJJ-UHFFFAOYSA-N",
      "Accepted unusual valence(s): C(5)"},

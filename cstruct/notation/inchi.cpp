@@ -47,13 +47,18 @@ std::vector<Bond> bonds_of(const TCTab& tab) {
   return bonds;
 }
 
-// Hydrogens not drawn as atoms, per atom: NrHAtoms less the hydrogen atoms bonded to it. The hydrogen rule
-// gives the nitrogen of an isocyanide R-N#C one hydrogen too few to offset the one it gave the terminal
-// carbon; here that hydrogen is taken from the carbon, so that no atom has a negative count.
+// Hydrogens not drawn as atoms, per atom: the stated count where the table has one, else NrHAtoms less the
+// hydrogen atoms bonded to it (a hydrogen atom without a stated count has none). The hydrogen rule gives the
+// nitrogen of an isocyanide R-N#C one hydrogen too few to offset the one it gave the terminal carbon; here
+// that hydrogen is taken from the carbon, so that no atom has a negative count.
 std::vector<int> implicit_hydrogens(const TCTab& tab) {
   const int n = tab.NAtoms();
   std::vector<int> h(static_cast<std::size_t>(n) + 1, 0);
   for (int i = 1; i <= n; ++i) {
+    if (tab.GetHCount(i) >= 0) {
+      h[static_cast<std::size_t>(i)] = tab.GetHCount(i);
+      continue;
+    }
     if (tab.GetAtNum(i) == kHydrogen) continue;
     int explicit_h = 0;
     for (int j = 1; j <= tab.GetNBonds(i); ++j) explicit_h += tab.GetAtNum(tab.GetConnTo(i, j)) == kHydrogen;
