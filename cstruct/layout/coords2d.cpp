@@ -31,6 +31,11 @@ std::mutex& layout_mutex() {
 // atoms and still gives even bonds and no overlaps.
 constexpr int kLargestGridRing = 24;
 
+// How hard the minimiser works: RDKit drives the library with 0.01, a coarse pass, which draws ordinary
+// structures as well as the library's default of 1 in about a twentieth of the time; a macrocycle drawn open
+// is shaped by the minimiser alone and needs the default.
+constexpr float kCoarsePrecision = 0.01f;
+
 // The library draws bonds 50 of its units long; written out, they are 1.5 Angstrom.
 constexpr double kAngstromPerUnit = 1.5 / 50.0;
 
@@ -39,7 +44,7 @@ std::vector<std::array<double, 3>> coordgen_positions(const TCTab& tab, bool ope
   const int n = tab.NAtoms();
   std::vector<std::array<double, 3>> raw(static_cast<std::size_t>(n), {0.0, 0.0, 0.0});
   std::lock_guard<std::mutex> lock(layout_mutex());
-  sketcherMinimizer minimizer;
+  sketcherMinimizer minimizer(open_macrocycles ? SKETCHER_STANDARD_PRECISION : kCoarsePrecision);
   minimizer.setForceOpenMacrocycles(open_macrocycles);
   auto* molecule = new sketcherMinimizerMolecule();  // the minimiser owns it from initialize on
   std::vector<sketcherMinimizerAtom*> atoms(static_cast<std::size_t>(n) + 1, nullptr);

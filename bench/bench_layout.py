@@ -1,0 +1,79 @@
+#!/usr/bin/python3
+"""2-D layout against RDKit on the same structures: every record of RDKit's sample SD files (Debian's
+rdkit-data) that both read, with all its atoms (hydrogens drawn in the file stay), laid out anew by
+qen's Molecule.compute_2d_coords (CoordgenLibs) and by RDKit's rdDepictor.Compute2DCoords, first with
+RDKit's own depictor (its default) and then with CoordGen preferred (the library qen uses).
+
+Usage: PYTHONPATH=<build>/python bench_layout.py [SDF ...] [--repeat N]
+
+Only the layout calls are timed (reading is not); each side lays out every structure N times (default 3)
+and the best pass counts, in processor time (the machine may be shared). Records of more than 63 atoms, which qen cannot hold, are left out of both sides.
+Prints one line per side and the ratios.
+"""
+import argparse
+import time
+
+import qen
+from rdkit import Chem, RDLogger
+from rdkit.Chem import rdDepictor
+
+SAMPLES = ["/usr/share/RDKit/Data/NCI/first_200.props.sdf", "/usr/share/RDKit/Projects/DbCLI/testData/pubchem.200.sdf",
+           "/usr/share/RDKit/Projects/DbCLI/testData/bzr.sdf", "/usr/share/RDKit/Contrib/PBF/testData/egfr.sdf",
+           "/usr/share/RDKit/Contrib/Fastcluster/testdata/cdk2.sdf"]
+
+
+def pairs(paths):
+    """(qen molecule, RDKit molecule) of every record both read, the same atoms on both sides."""
+    for path in paths:
+        rd = Chem.SDMolSupplier(path, removeHs=False)
+        for mol, rmol in zip(qen.read(path), rd):
+            if mol.ok and rmol is not None and len(mol) == rmol.GetNumAtoms() and len(mol) > 0:
+                yield mol, rmol
+
+
+def best_of(repeat, work):
+    best = float("inf")
+    for _ in range(repeat):
+        start = time.process_time()
+        work()
+        best = min(best, time.process_time() - start)
+    return best
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("sdf", nargs="*", default=SAMPLES)
+    ap.add_argument("--repeat", type=int, default=3)
+    args = ap.parse_args()
+    RDLogger.DisableLog("rdApp.*")
+    data = list(pairs(args.sdf))
+    mols = [m for m, _ in data]
+    rmols = [r for _, r in data]
+    atoms = sum(len(m) for m in mols)
+
+    def qen_pass():
+        for m in mols:
+            m.compute_2d_coords()
+
+    def rdkit_pass(coordgen):
+        def run():
+            rdDepictor.SetPreferCoordGen(coordgen)
+            for r in rmols:
+                rdDepictor.Compute2DCoords(r)
+        return run
+
+    tq = best_of(args.repeat, qen_pass)
+    tr = best_of(args.repeat, rdkit_pass(False))
+    tc = best_of(args.repeat, rdkit_pass(True))
+    rdDepictor.SetPreferCoordGen(False)
+    n = len(mols)
+    print(f"2-D layout of {n} structures ({atoms} atoms) from {len(args.sdf)} SD files, best of {args.repeat}")
+    print(f"{'':28}{'seconds':>9}{'ms/structure':>14}")
+    for name, t in [("qen compute_2d_coords", tq), ("RDKit Compute2DCoords", tr), ("RDKit Compute2DCoords+CoordGen", tc)]:
+        print(f"{name:28}{t:9.2f}{1000 * t / n:14.2f}")
+    print(f"qen takes {tq / tr:.1f} times the time of RDKit's own depictor and {tq / tc:.2f} times that of RDKit "
+          f"driving the same library (RDKit {Chem.rdBase.rdkitVersion})")
+
+
+if __name__ == "__main__":
+    main()
