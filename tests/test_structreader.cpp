@@ -54,6 +54,8 @@ const std::vector<ContentCase> kContentCases = {
     {"Empty", "", std::nullopt},
 };
 
+void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
+
 class FormatByContent : public testing::TestWithParam<ContentCase> {};
 
 TEST_P(FormatByContent, TellsTheFormat) {
@@ -159,6 +161,8 @@ struct ReadMode {
   const char* name;
   bool keep_text;
 };
+
+void PrintTo(const ReadMode& m, std::ostream* os) { *os << m.name; }
 
 class BadRecords : public testing::TestWithParam<ReadMode> {};
 

@@ -25,31 +25,12 @@ struct InfoOptions {
   std::string shard;  // "K/N", or empty for the whole file
 };
 
-void describe(qen::TCTab& tab, const qen::TProps& props, const qen::StructRecord& rec, InfoRecord& r) {
+void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
   r.index = rec.index;
   r.offset = rec.offset;
   r.ok = rec.ok;
   r.error = rec.ok ? std::string() : rec.error;
-  r.name = tab.StrucName();
-  r.cas = tab.BinCASNr() != 0 ? tab.GetCASNr() : std::string();
-  r.atoms = tab.NAtoms();
-  r.bonds = tab.NumBonds();
-  r.charge = 0;
-  for (int i = 1; i <= tab.NAtoms(); ++i) r.charge += tab.GetCharge(i);
-  describe_formula(tab, r);
-  describe_analysis(tab, r);
-  r.props.clear();
-  for (const auto& p : props) {
-    if (p.ID.empty()) continue;
-    // A name given twice keeps its first place and its last value, as a JSON object would.
-    const auto same =
-        std::find_if(r.props.begin(), r.props.end(), [&](const auto& item) { return item.first == p.ID; });
-    if (same != r.props.end())
-      same->second = p.Par;
-    else
-      r.props.emplace_back(p.ID, p.Par);
-  }
-  r.coords = tab.GetCoordsPresent();
+  qen::DescribeStructure(tab, rec.props, r);
 }
 
 void append_int(std::string& out, long long v) {
@@ -112,7 +93,7 @@ void write_readable(const InfoRecord& r, std::string& out) {
     out += ']';
   }
   out += '\n';
-  if (!r.formula_ok) text_line(out, "formula_error", kFormulaError);
+  if (!r.formula_ok) text_line(out, "formula_error", qen::kFormulaLimitText);
   int_line(out, "hydrogens", r.hydrogens);
   line(out, "weight") += weight_text(r.weight);
   out += '\n';
@@ -135,7 +116,7 @@ void write_readable(const InfoRecord& r, std::string& out) {
     if (count == 0) continue;  // 29 kinds, mostly absent
     if (any) out += "  ";
     any = true;
-    out += group_name(k);
+    out += qen::FrgTypeName(k);
     out += '=';
     append_int(out, count);
   }
@@ -243,7 +224,7 @@ void write_json(const InfoRecord& r, std::string& out) {
   out += ']';
   if (!r.formula_ok) {
     member(out, "formula_error");
-    append_string(out, kFormulaError);
+    append_string(out, qen::kFormulaLimitText);
   }
   member(out, "hydrogens");
   append_int(out, r.hydrogens);
@@ -265,7 +246,7 @@ void write_json(const InfoRecord& r, std::string& out) {
     if (k > 0) out += ',';
     out += kNested;
     out += '"';
-    out += group_name(k);
+    out += qen::FrgTypeName(k);
     out += "\": ";
     append_int(out, r.groups[static_cast<std::size_t>(k)]);
   }
@@ -315,7 +296,7 @@ int run_info(const InfoOptions& opt) {
   ProgressBar bar(input);
   const bool as_json = opt.json || opt.jsonl, lines = opt.jsonl;
   ReadAhead<Described> records(input, [as_json, lines](ReadAhead<Described>::Slot& s) {
-    describe(s.tab, s.rec.props, s.rec, s.result.info);
+    describe(s.tab, s.rec, s.result.info);
     s.result.text.clear();
     if (as_json)
       write_json(s.result.info, s.result.text);
