@@ -165,12 +165,15 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
   std::array<AtomSet, MaxAtoms + 1> ring_partners{};
   AtomSet in_ring = 0;
   int usable = 0;  // rings that name atoms of this table only
-  std::array<std::uint8_t, MaxRings> ring_of{};  // usable ring -> its index - 1 in RingList
+  std::array<std::uint8_t, MaxRings> ring_of{};    // usable ring -> its index - 1 in RingList
+  std::array<std::uint8_t, MaxRings> ring_size{};  // usable ring -> its size, checked
   for (int r = 1; r <= rings; ++r) {
     const RingType& ring = RingList.RList[r];
-    const int size = std::min<int>(ring.RingSize, 64);
+    // A ring of a table has 3 to MaxAtoms atoms; any other size names no ring, and every loop below runs to
+    // the size checked here, never to the list's own field (which may exceed the atom list it counts).
+    const int size = ring.RingSize;
     AtomSet atoms = 0;
-    bool valid = size >= 3;
+    bool valid = size >= 3 && size <= MaxAtoms;
     for (int i = 1; i <= size && valid; ++i) {
       const int a = ring.AtList[i];
       valid = a >= 1 && a <= n;
@@ -184,6 +187,7 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     }
     in_ring |= atoms;
     ring_atoms[usable] = atoms;
+    ring_size[usable] = static_cast<std::uint8_t>(size);
     ring_of[usable++] = static_cast<std::uint8_t>(r - 1);
   }
 
@@ -280,8 +284,9 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
       for (int i = 0; i < count; ++i) {
         const int r = cands[sys[members[i]]];
         const RingType& ring = RingList.RList[ring_of[r] + 1];
-        for (int j = 1; j <= ring.RingSize; ++j) {
-          const int a = ring.AtList[j], b = ring.AtList[j == ring.RingSize ? 1 : j + 1];
+        const int size = ring_size[r];
+        for (int j = 1; j <= size; ++j) {
+          const int a = ring.AtList[j], b = ring.AtList[j == size ? 1 : j + 1];
           const AtomSet ends = bit(a) | bit(b);
           bool shared = false;
           for (int o = 0; o < count && !shared; ++o)
@@ -330,13 +335,13 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
   for (int r = 0; r < usable; ++r) {
     if (!aromatic[r]) continue;
     const RingType& ring = RingList.RList[ring_of[r] + 1];
-    const int size = ring.RingSize;
+    const int size = ring_size[r];
     for (int i = 1; i <= size; ++i) mark_bond(ring.AtList[i], ring.AtList[i == size ? 1 : i + 1]);
   }
   // Aromatic rings: the rings of the set whose bonds are all aromatic.
   for (int r = 0; r < usable; ++r) {
     const RingType& ring = RingList.RList[ring_of[r] + 1];
-    const int size = ring.RingSize;
+    const int size = ring_size[r];
     bool all = true;
     for (int i = 1; i <= size && all; ++i)
       all = Aromaticity.IsAromaticBond(ring.AtList[i], ring.AtList[i == size ? 1 : i + 1]);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <string>
 
 #include "tests/ctab_builder.h"
@@ -172,18 +173,58 @@ TEST(Aromaticity, LeavesTheTableAsItWas) {
   EXPECT_EQ(tab->CalcMissingH(), hydrogens);
 }
 
-TEST(Aromaticity, IgnoresRingsNamingNoAtomOfTheTable) {
+// Ring lists a caller may hand in that name no ring of the table: each is passed over, and benzene's own ring
+// stays the one aromatic ring.
+struct BadRingList {
+  const char* name;
+  std::function<void(RingListType&)> spoil;  // applied to benzene's ring set
+};
+
+void PrintTo(const BadRingList& c, std::ostream* os) { *os << c.name; }
+
+// A second ring copied from the first, then changed.
+std::function<void(RingListType&)> second_ring(std::function<void(qen::RingType&)> change) {
+  return [change](RingListType& rings) {
+    rings.RList[2] = rings.RList[1];
+    change(rings.RList[2]);
+    rings.NrOfRings = 2;
+  };
+}
+
+// Every entry of the atom list names an atom of the table, so only the size can lead a loop astray.
+void fill_atom_list(qen::RingType& ring) {
+  for (int i = 1; i <= 64; ++i) ring.AtList[i] = static_cast<std::uint8_t>((i - 1) % 6 + 1);
+}
+
+const BadRingList kBadRingLists[] = {
+    {"AtomBeyondTheTable", second_ring([](qen::RingType& r) { r.AtList[3] = 40; })},
+    {"MoreRingsThanAListHolds", [](RingListType& rings) { rings.NrOfRings = 1000; }},
+    {"SizeBeyondTheAtomList", second_ring([](qen::RingType& r) {
+       fill_atom_list(r);
+       r.RingSize = 200;
+     })},
+    {"SizeOfTheWholeAtomList", second_ring([](qen::RingType& r) {
+       fill_atom_list(r);
+       r.RingSize = 64;
+     })},
+    {"SizeTwo", second_ring([](qen::RingType& r) { r.RingSize = 2; })},
+    {"SizeZero", second_ring([](qen::RingType& r) { r.RingSize = 0; })},
+};
+
+class BadRingLists : public testing::TestWithParam<BadRingList> {};
+
+TEST_P(BadRingLists, PassedOver) {
   auto tab = make_tab("C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1");
   RingListType rings;
   tab->FindSSSR(rings);
-  rings.RList[2] = rings.RList[1];
-  rings.RList[2].AtList[3] = 40;  // beyond the table's six atoms
-  rings.NrOfRings = 2;
+  GetParam().spoil(rings);
   AromaticityType arom;
   EXPECT_EQ(tab->PerceiveAromaticity(rings, arom), 1);
-  rings.NrOfRings = 1000;  // more than a list holds: read as a full list
-  EXPECT_EQ(tab->PerceiveAromaticity(rings, arom), 1);
+  EXPECT_FALSE(arom.IsAromaticBond(1, 4));  // no bond, whatever a list pairs
 }
+
+INSTANTIATE_TEST_SUITE_P(Aromaticity, BadRingLists, testing::ValuesIn(kBadRingLists),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the search ----
 
