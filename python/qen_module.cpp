@@ -409,19 +409,42 @@ void ensure_gui() {
 }
 
 // Drawing options for the rendering layer; it mirrors its copy of the table unless y_down keeps the table's own.
-qen::render::RenderOptions render_options(int width, int height, const std::string& mode, int max_bond, bool y_down) {
+// highlight: a pattern Molecule (every match coloured) or atom numbers (as Molecule.match gives them).
+qen::render::RenderOptions render_options(const Molecule& mol, int width, int height, const std::string& mode,
+                                          int max_bond, bool y_down, const std::string& style,
+                                          const py::object& highlight, bool transparent) {
   if (width < 1 || height < 1 || width > 10000 || height > 10000) raise_value("width and height must lie in 1..10000");
   qen::render::RenderOptions o;
+  const auto st = qen::render::StyleFromName(style);
+  if (!st) raise_value("unknown drawing style '" + style + "' (modern, classic)");
+  o.Style = *st;
   o.Mode = display_mode(mode);
   o.Width = width;
   o.Height = height;
   o.MaxBond = max_bond;
   o.YUp = !y_down;
+  o.Transparent = transparent;
+  if (o.Style == qen::render::RenderStyle::Classic && (transparent || !highlight.is_none()))
+    raise_value("highlight and transparent belong to the modern style");
+  if (highlight.is_none()) return o;
+  if (py::isinstance<Molecule>(highlight)) {
+    auto pattern = std::make_shared<qen::TCTab>(nullptr);
+    pattern->CopyFrom(*highlight.cast<const Molecule&>().tab);
+    o.HighlightPattern = std::move(pattern);
+    return o;
+  }
+  for (const auto& item : highlight) {
+    const int atom = item.cast<int>();
+    if (atom < 1 || atom > mol.tab->NAtoms()) throw py::index_error("no atom " + std::to_string(atom) + " to highlight");
+    o.HighlightAtoms |= std::uint64_t{1} << atom;
+  }
   return o;
 }
 
-py::bytes to_png(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down) {
-  const qen::render::RenderOptions o = render_options(width, height, mode, max_bond, y_down);
+py::bytes to_png(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down,
+                 const std::string& style, const py::object& highlight, bool transparent) {
+  const qen::render::RenderOptions o =
+      render_options(mol, width, height, mode, max_bond, y_down, style, highlight, transparent);
   ensure_gui();
   std::vector<std::uint8_t> png;
   {
@@ -431,8 +454,10 @@ py::bytes to_png(const Molecule& mol, int width, int height, const std::string& 
   return py::bytes(reinterpret_cast<const char*>(png.data()), png.size());
 }
 
-py::str to_svg(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down) {
-  const qen::render::RenderOptions o = render_options(width, height, mode, max_bond, y_down);
+py::str to_svg(const Molecule& mol, int width, int height, const std::string& mode, int max_bond, bool y_down,
+               const std::string& style, const py::object& highlight, bool transparent) {
+  const qen::render::RenderOptions o =
+      render_options(mol, width, height, mode, max_bond, y_down, style, highlight, transparent);
   ensure_gui();
   std::string svg;
   {
@@ -983,17 +1008,21 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def(py::pickle(&pickle_state, &unpickle_state))
 #if QEN_PYTHON_DRAWING
       .def("to_png", &to_png, py::arg("width") = 300, py::arg("height") = 200, py::arg("mode") = "hetero",
-           py::arg("max_bond") = 0, py::arg("y_down") = false,
-           "The structure drawn by the display control (frame and background included) as PNG bytes. mode: "
-           "'skeleton', 'hetero' (labels on atoms other than carbon), 'all' or 'numbers'; max_bond limits the "
-           "mean bond length in pixels (0: none); y_down draws the table's y axis downwards, as stored.")
+           py::arg("max_bond") = 0, py::arg("y_down") = false, py::arg("style") = "modern",
+           py::arg("highlight") = py::none(), py::arg("transparent") = false,
+           "The structure as PNG bytes, the same picture as `qenchem draw`. style 'modern': element colours, "
+           "antialiased lines, the structure filling the picture; 'classic': the display control's own painting "
+           "(frame and background included). mode: 'skeleton', 'hetero' (labels on atoms other than carbon), "
+           "'all' or 'numbers'; y_down draws the table's y axis downwards, as stored. Modern only: highlight "
+           "colours every match of a pattern Molecule, or the atoms listed (as match() gives them); transparent "
+           "leaves the background clear. Classic only: max_bond limits the mean bond length in pixels (0: none).")
       .def("to_svg", &to_svg, py::arg("width") = 300, py::arg("height") = 200, py::arg("mode") = "hetero",
-           py::arg("max_bond") = 0, py::arg("y_down") = false,
-           "The structure as an SVG document: bonds and labels fitted into the box 8 pixels inside the "
-           "picture, over the control's background. Arguments as to_png.")
-      .def("_repr_png_", [](const Molecule& mol) { return to_png(mol, 300, 200, "hetero", 0, false); },
+           py::arg("max_bond") = 0, py::arg("y_down") = false, py::arg("style") = "modern",
+           py::arg("highlight") = py::none(), py::arg("transparent") = false,
+           "The structure as an SVG document (labels as text, every name escaped). Arguments as to_png.")
+      .def("_repr_png_", [](const Molecule& mol) { return to_png(mol, 300, 200, "hetero", 0, false, "modern", py::none(), false); },
            "The picture a notebook shows.")
-      .def("_repr_svg_", [](const Molecule& mol) { return to_svg(mol, 300, 200, "hetero", 0, false); },
+      .def("_repr_svg_", [](const Molecule& mol) { return to_svg(mol, 300, 200, "hetero", 0, false, "modern", py::none(), false); },
            "The picture a notebook shows, as SVG.")
 #endif
       .def("__repr__", [](const Molecule& mol) {

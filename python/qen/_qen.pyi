@@ -1,6 +1,6 @@
 """Type stubs of the compiled core of qen (re-exported by the qen package)."""
 import os
-from typing import IO, Dict, Iterator, List, Optional, Tuple, Union
+from typing import IO, Dict, Iterable, Iterator, List, Optional, Tuple, Union
 
 from . import Atom
 
@@ -111,9 +111,11 @@ class Molecule:
     def compute_2d_coords(self, force: bool = True) -> bool: ...
     def describe(self) -> Dict[str, object]: ...
     def to_png(self, width: int = 300, height: int = 200, mode: str = "hetero", max_bond: int = 0,
-               y_down: bool = False) -> bytes: ...
+               y_down: bool = False, style: str = "modern", highlight: Molecule | Iterable[int] | None = None,
+               transparent: bool = False) -> bytes: ...
     def to_svg(self, width: int = 300, height: int = 200, mode: str = "hetero", max_bond: int = 0,
-               y_down: bool = False) -> str: ...
+               y_down: bool = False, style: str = "modern", highlight: Molecule | Iterable[int] | None = None,
+               transparent: bool = False) -> str: ...
 
 class SDReader(Iterator[Molecule]):
     """A lazy iterator over the records of an SD file; also a context manager that closes the file."""
