@@ -310,17 +310,22 @@ bool Viewer::Export(const QString& FileName) {
     statusBar()->showMessage("Cannot write " + FileName + ": name the picture .png or .svg", 4000);
     return false;
   }
+  // The picture written is the modern depiction of the structure as the view shows it (straightened or not),
+  // at the view's size and with its labels: the style qenchem draw and the Python package give by default.
+  qen::render::RenderOptions o;
+  o.Style = qen::render::RenderStyle::Modern;
+  o.Mode = FGraph.DisplayMode();
+  o.Width = FGraph.Width();
+  o.Height = FGraph.Height();
+  o.YUp = false;  // the view's table is mirrored already
   bool ok = false;
   try {
     QByteArray bytes;
     if (*type == qen::render::Format::Svg) {
-      const std::string svg = qen::render::ControlSvg(FGraph);
+      const std::string svg = qen::render::RenderSvg(*FGraph.Structure, o);
       bytes = QByteArray(svg.data(), static_cast<qsizetype>(svg.size()));
-      // The box drawing replaced the transform the mouse is read with: paint the control again.
-      FGraph.Paint();
-      FView->update();
     } else {
-      const std::vector<std::uint8_t> png = qen::render::ControlPng(FGraph);
+      const std::vector<std::uint8_t> png = qen::render::RenderPng(*FGraph.Structure, o);
       bytes = QByteArray(reinterpret_cast<const char*>(png.data()), static_cast<qsizetype>(png.size()));
     }
     QFile f(FileName);

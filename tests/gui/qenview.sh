@@ -19,7 +19,7 @@ rc=$?
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 [ "$rc" -eq 0 ] || fail "qenview exit $rc: $(cat "$work/err")"
-grep -q '<polyline' "$work/export.svg" 2>/dev/null || fail "no SVG exported"
+grep -q '<text[^>]*sans-serif' "$work/export.svg" 2>/dev/null || fail "no modern SVG exported"
 # Atom 2 of the file is a ring nitrogen: the nearest atom is reported with its label and distance, and its
 # ring is highlighted.
 grep -q '^atom 2 N  distance [0-9.]*  at x' "$work/out" || fail "status bar: $(head -1 "$work/out")"
@@ -30,6 +30,17 @@ grep -q '^highlight [56] ring$' "$work/out" || fail "highlight: $(tail -1 "$work
 /usr/bin/python3 "$src/tests/cli/png_check.py" "$work/shot.png" \
   'len(ink) > 150 and sum(r > 200 and 110 < g < 215 and b < 170 for row in rows for r, g, b in row) > 150' ||
   fail "screenshot check"
+
+# A record's name reaches the exported SVG as text: markup in it stays text, no live script.
+{ printf '%s\n' 'AT&T <script>alert(1)</script> "q" '"'"'a'"'"''; tail -n +2 "$src/examples/ethanol.mol"; } >"$work/hostile.mol"
+timeout 60 xvfb-run -a -s "-screen 0 800x600x24" "$qenview" "$work/hostile.mol" --export "$work/hostile.svg" \
+  --probe-atom 1 --screenshot "$work/shot2.png" >/dev/null 2>&1 || fail "qenview could not export a record with markup in its name"
+/usr/bin/python3 - "$work/hostile.svg" <<'PY' || fail "the exported SVG is not valid XML holding the name as text"
+import sys, xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+assert not any(e.tag.endswith("script") for e in root.iter())
+assert "AT&T <script>" in "".join(e.text or "" for e in root.iter())
+PY
 
 if [ "$failures" -ne 0 ]; then
   cp "$work/shot.png" "${TMPDIR:-/tmp}/qenview-failed-shot.png" 2>/dev/null && echo "screenshot: ${TMPDIR:-/tmp}/qenview-failed-shot.png" >&2
