@@ -40,8 +40,8 @@ TPointF unit(TPointF a) {
 TPointF lerp(TPointF a, TPointF b, double t) { return a + (b - a) * t; }
 
 // The stereo mark of bond a-b seen from a as its narrow end: 1 wedge, 6 hash, 4 wavy, 3 crossed double bond;
-// 0 without one. This table keeps no bond stereo yet, so every bond is plain.
-int bond_stereo(const TCTab&, int, int) { return 0; }
+// 0 without one.
+int bond_stereo(const TCTab& tab, int a, int b) { return tab.BondStereo(a, b); }
 
 // ---- labels ----
 

@@ -373,3 +373,40 @@ TEST(XmlEscape, MarkupAndForbiddenCharacters) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Depict, StereoBondsAsWedgesHashesWavesAndCrossedLines) {
+  // A carbon with four substituents: a wedge from 1 to 2, a hash from 1 to 3, a wavy bond from 1 to 4, and a
+  // double bond 5=6 of either configuration.
+  auto tab = make_tab("C C C C C C", "1-2 1-3 1-4 1-5 5=6");
+  place(*tab, {{0, 0}, {1.5, 0}, {0, 1.5}, {-1.5, 0}, {0, -1.5}, {1.3, -2.25}});
+  ASSERT_TRUE(tab->SetBondStereo(1, 2, qen::bsUp));
+  ASSERT_TRUE(tab->SetBondStereo(1, 3, qen::bsDown));
+  ASSERT_TRUE(tab->SetBondStereo(1, 4, qen::bsEither));
+  ASSERT_TRUE(tab->SetBondStereo(5, 6, qen::bsCisTransEither));
+  const auto l = layout(*tab);
+  ASSERT_EQ(l.Polygons.size(), 1u);
+  const auto& wedge = l.Polygons[0].Points;
+  ASSERT_EQ(wedge.size(), 4u);
+  // Narrow at atom 1, wide at atom 2.
+  const double narrow = std::hypot(wedge[0].X - wedge[3].X, wedge[0].Y - wedge[3].Y);
+  const double wide = std::hypot(wedge[1].X - wedge[2].X, wedge[1].Y - wedge[2].Y);
+  EXPECT_LT(narrow, wide / 3);
+  EXPECT_LT(std::hypot(wedge[0].X - l.AtomPos[1].X, wedge[0].Y - l.AtomPos[1].Y), narrow + 1);
+  int hashes = 0;
+  for (const auto& line : l.Lines) hashes += line.Kind == qen::dkHash;
+  EXPECT_GE(hashes, 3);
+  ASSERT_EQ(l.Waves.size(), 1u);
+  // Crossed: the two lines of 5=6 cross each other.
+  std::vector<qen::TDepictLine> db;
+  for (const auto& line : l.Lines)
+    if (line.At1 == 5 && line.At2 == 6 && line.Kind != qen::dkHighlight) db.push_back(line);
+  ASSERT_EQ(db.size(), 2u);
+  auto side = [](const qen::TDepictLine& a, qen::TPointF p) {
+    return (a.B.X - a.A.X) * (p.Y - a.A.Y) - (a.B.Y - a.A.Y) * (p.X - a.A.X);
+  };
+  EXPECT_LT(side(db[0], db[1].A) * side(db[0], db[1].B), 0);
+}
+
+}  // namespace
