@@ -437,9 +437,9 @@ class TCTab : public TComponent {
 
   // ---- InChI (notation/inchi.cpp) ----
   //! Standard InChI and InChIKey through the IUPAC InChI library. Hydrogens are those of NrHAtoms, aromatic
-  //! bonds go in as a Kekule form. Coordinates go along only where they are the structure's own geometry
-  //! (read from a file), so that E/Z and tetrahedral layers come from real geometry and never from a layout
-  //! (Compute2DCoords). Safe to call from several threads (the library's calls are taken one at a time).
+  //! bonds go in as a Kekule form. Coordinates and wedges go along only where they are the structure's own
+  //! geometry (read from a file), so that E/Z and tetrahedral layers come from real geometry and never from a
+  //! layout (Compute2DCoords). Safe to call from several threads (the library's calls are taken one at a time).
   InChIResult CalcInChI() const;
 
   // ---- 2-D coordinates (layout/coords2d.cpp) ----

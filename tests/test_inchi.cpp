@@ -163,6 +163,33 @@ TEST(InChI, FileGeometryGivesStereoLayersALayoutGivesNone) {
   }
 }
 
+// 2-Butanol drawn with its OH on a wedge or a hash, marked at either end of the bond: the library reads the
+// centre's configuration from the drawing (keys as Open Babel gives them for these molfiles); after a layout
+// the configuration is unknown to the table and the key has no stereo layer.
+TEST(InChI, WedgesOfAFileGiveTheConfiguration) {
+  const std::string atoms =
+      "   -1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    0.0000    1.5000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    1.2990   -0.7500    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n"
+      "    2.5981    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\n";
+  const struct {
+    const char* bond;
+    const char* key;
+  } kMarks[] = {{"  2  3  1  1", "BTANRVKWQNVYAZ-SCSAIBSYSA-N"},
+                {"  2  3  1  6", "BTANRVKWQNVYAZ-BYPYZUCNSA-N"},
+                {"  3  2  1  1", "BTANRVKWQNVYAZ-UHFFFAOYSA-N"}};  // wide end at the centre: no configuration
+  for (const auto& m : kMarks) {
+    TCTab tab(nullptr);
+    TMemoryStream in("2-butanol\n  test\n\n  5  4  0  0  0  0  0  0  0  0999 V2000\n" + atoms +
+                     "  1  2  1  0\n" + m.bond + "\n  2  4  1  0\n  4  5  1  0\nM  END\n");
+    ASSERT_TRUE(tab.ReadFromMDLMolStream(in));
+    EXPECT_EQ(tab.CalcInChI().key, m.key) << m.bond;
+    tab.Compute2DCoords();
+    EXPECT_EQ(tab.CalcInChI().key, "BTANRVKWQNVYAZ-UHFFFAOYSA-N") << m.bond;
+  }
+}
+
 TEST(InChI, ATableWithoutCoordinatesHasNoStereoLayer) {
   auto butene = make_tab("C C C C", "1-2 2=3 3-4");
   const InChIResult r = butene->CalcInChI();

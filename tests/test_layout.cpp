@@ -105,6 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Structures, Layouts, testing::ValuesIn(kStructures),
 // and y 0, the x extent 800 or the y extent 600, z 0; and the table tells the display it changed.
 TEST(Layout, StoresCoordinatesNormalisedAndNotifies) {
   auto tab = make_tab(repeat("C", 10), "1=2 2-3 3=4 4-5 5=10 5-6 6=7 7-8 8=9 9-10 10-1");
+  tab->SetFileCoordFrame({{1.0, 2.0, 3.0}, 7.0});  // as if read from a file of another scale before
   int changes = 0;
   tab->SetOnChange([&](TObject*) { ++changes; });
   tab->Compute2DCoords();
@@ -124,6 +125,15 @@ TEST(Layout, StoresCoordinatesNormalisedAndNotifies) {
   EXPECT_LE(hi[0], 32767);
   EXPECT_LE(hi[1], 32767);
   EXPECT_TRUE(hi[0] == 800 || hi[1] == 600) << hi[0] << " x " << hi[1];
+
+  // What leaves the library (writers, Python) is in Angstrom: bonds of 1.5.
+  for (int i = 1; i <= tab->NAtoms(); ++i)
+    for (int j = 1; j <= tab->GetNBonds(i); ++j) {
+      const int p = tab->GetConnTo(i, j);
+      const double l = std::hypot(tab->GetFileCoords(i, 1) - tab->GetFileCoords(p, 1),
+                                  tab->GetFileCoords(i, 2) - tab->GetFileCoords(p, 2));
+      EXPECT_NEAR(l, 1.5, 0.01) << i << "-" << p;
+    }
 }
 
 // The atoms on either side of a triple bond lie on one line with it, as a chemist draws an alkyne.

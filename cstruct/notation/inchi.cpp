@@ -1,5 +1,6 @@
 // Standard InChI and InChIKey of a connection table through the IUPAC InChI library: the table's atoms, bonds,
-// hydrogens, isotopes and charges go in as the library's input record; the identifiers come back as the
+// hydrogens, isotopes and charges (and, with coordinates read from a file, those and the wedges) go in as the
+// library's input record; the identifiers come back as the
 // library makes them, with its warnings. Nothing of the identifier is computed here.
 #include <inchi_api.h>
 
@@ -167,6 +168,14 @@ void kekulize(const TCTab& tab, const std::vector<int>& hydrogens, std::vector<B
 // by the layout (a drawing's double bonds and atom positions would turn into E/Z or tetrahedral layers).
 bool geometry_of_its_own(const TCTab& tab) { return tab.GetCoordsPresent() && !tab.CoordsLaidOut(); }
 
+// The wedge or hash of a bond as the library reads it at the bond's lower atom: the molfile codes (up 1,
+// either 4, down 6, cis/trans either 3), negative when the narrow end is the other atom.
+S_CHAR stereo_mark(const TCTab& tab, const Bond& b) {
+  if (const int s = tab.BondStereo(b.a, b.b); s != bsNone) return static_cast<S_CHAR>(s);
+  if (const int s = tab.BondStereo(b.b, b.a); s != bsNone) return static_cast<S_CHAR>(s == bsCisTransEither ? s : -s);
+  return INCHI_BOND_STEREO_NONE;
+}
+
 std::string trimmed(const char* text) {
   std::string s = text ? text : "";
   while (!s.empty() && (s.back() == ' ' || s.back() == '\n' || s.back() == '\r')) s.pop_back();
@@ -207,15 +216,16 @@ InChIResult TCTab::CalcInChI() const {
       return result;
     }
   kekulize(*this, hydrogens, bonds);
+  const bool own_geometry = geometry_of_its_own(*this);
   for (const Bond& b : bonds) {
     // Each bond once, at its lower atom; an atom holds at most ten bonds, well inside the library's twenty.
     inchi_Atom& a = atoms[static_cast<std::size_t>(b.a - 1)];
     a.neighbor[a.num_bonds] = static_cast<AT_NUM>(b.b - 1);
     a.bond_type[a.num_bonds] = static_cast<S_CHAR>(b.type);
-    a.bond_stereo[a.num_bonds] = INCHI_BOND_STEREO_NONE;
+    a.bond_stereo[a.num_bonds] = own_geometry ? stereo_mark(*this, b) : static_cast<S_CHAR>(INCHI_BOND_STEREO_NONE);
     ++a.num_bonds;
   }
-  if (geometry_of_its_own(*this))
+  if (own_geometry)
     for (int i = 1; i <= n; ++i) {
       inchi_Atom& a = atoms[static_cast<std::size_t>(i - 1)];
       a.x = GetCoords(i, 1);
