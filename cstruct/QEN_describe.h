@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,13 +41,31 @@ struct StructDescription {
   std::int32_t aromatic_rings = 0;          //!< rings of the ring set whose bonds are all aromatic
   FrgCounts groups{};                       //!< the group counts, by FrgType (names: FrgTypeName)
 
-  //! SD data items in file order: a name given twice keeps its first place and its last value.
+  //! The listed numeric SD data items in file order: a name given twice keeps its first place and its last value.
   std::vector<std::pair<std::string, double>> props;
+  //! One SD data item of the record as text, and as a number when its text is one decimal number.
+  struct Item {
+    std::string name;
+    std::string text;  //!< the value lines joined by line feeds
+    bool number = false;
+    double value = 0;
+    friend bool operator==(const Item&, const Item&) = default;
+  };
+  //! Every SD data item in file order; a name given twice keeps its first value (filled by the overload
+  //! that takes the record's items).
+  std::vector<Item> items;
   bool coords = false;  //!< coordinates present
+  std::int32_t folded_hydrogens = 0;  //!< hydrogens the read folded into their heavy atoms (FoldedHydrogens)
 };
+
+//! True when Text is one decimal number ("258", "-7.25", " 0.5 ", "1e5"): an optional sign, digits with at most
+//! one decimal point, an optional exponent, blanks around it, finite; Value receives it.
+bool SdValueIsNumber(std::string_view Text, double& Value);
 
 //! Describes Tab (with the data items Props of its SD record) into Out, reusing Out's storage. The ring
 //! search (FindSSSR) marks atoms in the table's atom flags as it goes; nothing else of Tab changes.
 void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out);
+//! The same, with every data item of the record (Items, as ReadFromMDLSDFile gives them) in Out.items.
+void DescribeStructure(TCTab& Tab, const TProps& Props, const TSDItems& Items, StructDescription& Out);
 
 }  // namespace qen

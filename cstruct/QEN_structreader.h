@@ -80,7 +80,8 @@ struct StructRecord {
                             //!< the record's first line in the file; otherwise -1
   long line = 0;            //!< number of the record's first line in the file, 0 when not known
   std::string text;         //!< SD records cut from the file: every byte of the record as it stands there
-  TProps props;             //!< data items of an SD record (empty names for none)
+  TProps props;             //!< the listed numeric data items of an SD record (empty names for none)
+  TSDItems items;           //!< every data item of an SD record, in file order, as text
 };
 
 //! Hands out the records of a structure file one at a time.

@@ -2,6 +2,8 @@
 #include "cstruct/QEN_describe.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 
 #include "cdata/QEN_CData.h"
 #include "cform/QEN_cform.h"
@@ -84,6 +86,45 @@ void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out) 
       Out.props.emplace_back(p.ID, p.Par);
   }
   Out.coords = Tab.GetCoordsPresent();
+  Out.items.clear();
+  Out.folded_hydrogens = Tab.FoldedHydrogens();
+}
+
+void DescribeStructure(TCTab& Tab, const TProps& Props, const TSDItems& Items, StructDescription& Out) {
+  DescribeStructure(Tab, Props, Out);
+  for (const auto& item : Items) {
+    const bool seen = std::any_of(Out.items.begin(), Out.items.end(), [&](const auto& x) { return x.name == item.Name; });
+    if (seen) continue;  // a name given twice keeps its first value
+    StructDescription::Item d{item.Name, item.Value};
+    d.number = SdValueIsNumber(item.Value, d.value);
+    Out.items.push_back(std::move(d));
+  }
+}
+
+bool SdValueIsNumber(std::string_view Text, double& Value) {
+  const auto first = Text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return false;
+  const auto last = Text.find_last_not_of(" \t");
+  std::string_view t = Text.substr(first, last - first + 1);
+  std::size_t i = 0;
+  if (t[i] == '-' || t[i] == '+') ++i;
+  int points = 0, digits = 0;
+  for (; i < t.size() && (t[i] == '.' || (t[i] >= '0' && t[i] <= '9')); ++i) t[i] == '.' ? ++points : ++digits;
+  if (digits == 0 || points > 1) return false;
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
+    int exp_digits = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++exp_digits;
+    if (exp_digits == 0) return false;
+  }
+  if (i != t.size()) return false;
+  if (t[0] == '+') t.remove_prefix(1);
+  double v = 0;
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), v);
+  if (res.ec != std::errc() || res.ptr != t.data() + t.size() || !std::isfinite(v)) return false;
+  Value = v;
+  return true;
 }
 
 }  // namespace qen

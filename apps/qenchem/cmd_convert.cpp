@@ -35,13 +35,6 @@ std::string output_format(const ConvertOptions& opt) {
   return {};
 }
 
-// A data value as the shortest decimal that reads back as the same number, never in exponent form.
-std::string data_value(double v) {
-  char buf[400];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  return res.ec == std::errc() ? std::string(buf, res.ptr) : format_double(v);
-}
-
 // Writes one structure in the chosen format; an output error names OUT, with the system's reason.
 void write_structure(const qen::TCTab& tab, const std::string& to, int index, qen::TextFile& out) {
   if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
@@ -54,23 +47,6 @@ void write_structure(const qen::TCTab& tab, const std::string& to, int index, qe
   const std::string why = e.what(), sep = ": ";
   const auto cut = why.rfind(sep);  // the system's reason ("No space left on device") after the temporary name
   throw InputError("cannot write '" + shown(target) + "'" + (cut == std::string::npos ? "" : why.substr(cut)));
-}
-
-// An SD record: the molfile, its CAS number and data items, and the "$$$$" line.
-void write_sd_record(const qen::TCTab& tab, const qen::TProps& props, qen::TextFile& out) {
-  tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
-  if (tab.BinCASNr() != 0) {
-    out.WriteLn("> <CAS_RN>");
-    out.WriteLn(tab.GetCASNr());
-    out.WriteLn();
-  }
-  for (const auto& p : props) {
-    if (p.ID.empty()) continue;
-    out.WriteLn("> <" + p.ID + ">");
-    out.WriteLn(data_value(p.Par));
-    out.WriteLn();
-  }
-  out.WriteLn("$$$$");
 }
 
 // --all: every record that reads, into one SD file or one file per record in a folder. A rejected record is
@@ -123,14 +99,18 @@ int run_convert_all(const ConvertOptions& opt) {
     if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << printable(rec.error, 300) << "; written as read\n";
     if (sd_file) {
       try {
-        write_sd_record(tab, rec.props, sd_out);
+        tab.WriteToMDLSDFile(sd_out, rec.items, "qenchem");  // every data item, in order
       } catch (const qen::EInOutError& e) {
         write_failed(opt.out, e);
       }
       continue;
     }
-    std::string name = std::to_string(rec.index);
-    name = std::string(name.size() < 6 ? 6 - name.size() : 0, '0') + name + "." + (to == "molconnx" ? "mcx" : to);
+    // A shard's files are named by the record's byte offset, which is unique in the whole file, so the folders
+    // of all shards merge without one file overwriting another; a whole file's by the record index.
+    const bool by_offset = !opt.shard.empty() && rec.offset >= 0;
+    std::string name = std::to_string(by_offset ? rec.offset : rec.index);
+    const std::size_t width = by_offset ? 12 : 6;
+    name = std::string(name.size() < width ? width - name.size() : 0, '0') + name + "." + (to == "molconnx" ? "mcx" : to);
     const std::string target = (fs::path(opt.out) / name).string();
     files.push_back(std::make_unique<OutputFile>(target, std::vector<std::string>{opt.file}, "the output file"));
     try {
@@ -213,11 +193,13 @@ void setup_convert(CLI::App& app, Runner& run) {
   auto* record = cmd->add_option("--record", opt->record, "which record to write (1 = the first)")
                      ->check(integer_in(1, 2147483647));
   auto* all = cmd->add_flag("--all", opt->all,
-                             "write every record that reads: OUT.sdf gets them as one SD file (data items\n"
-                             "included), a folder gets one file per record, 000001.mol, ... by record index");
+                             "write every record that reads: OUT.sdf gets them as one SD file (every data\n"
+                             "item included), a folder gets one file per record, 000001.mol, ... by record index\n"
+                             "(with --shard: by the record's byte offset in FILE, 000000004711.mol, so the folders\n"
+                             "of all shards can be merged)");
   record->excludes(all);
   cmd->add_option("--shard", opt->shard, "K/N with --all: only the records of an SD file that start in the K-th of N "
-                                         "equal byte ranges (give each shard its own OUT)");
+                                         "equal byte ranges; a folder's files are named by byte offset, unique across shards");
   cmd->add_flag("--strict", opt->strict, "refuse a record the reader reports false for (exit 1, nothing written)");
   cmd->callback([opt, &run] { run = [opt] { return run_convert(*opt); }; });
 }

@@ -30,7 +30,7 @@ void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
   r.offset = rec.offset;
   r.ok = rec.ok;
   r.error = rec.ok ? std::string() : rec.error;
-  qen::DescribeStructure(tab, rec.props, r);
+  qen::DescribeStructure(tab, rec.props, rec.items, r);
 }
 
 void append_int(std::string& out, long long v) {
@@ -123,15 +123,21 @@ void write_readable(const InfoRecord& r, std::string& out) {
   if (!any) out += '-';
   out += '\n';
   line(out, "props");
-  if (r.props.empty()) out += '-';
-  for (std::size_t k = 0; k < r.props.size(); ++k) {
+  if (r.items.empty()) out += '-';
+  for (std::size_t k = 0; k < r.items.size(); ++k) {
     if (k > 0) out += "  ";
-    out += printable(r.props[k].first);
+    out += printable(r.items[k].name);
     out += '=';
-    append_readable(out, r.props[k].second);
+    if (r.items[k].number) append_readable(out, r.items[k].value);
+    else out += printable(r.items[k].text);
   }
   out += '\n';
   text_line(out, "coords", r.coords ? "yes" : "no");
+  if (r.folded_hydrogens > 0) {
+    line(out, "folded_hydrogens");
+    append_int(out, r.folded_hydrogens);
+    out += '\n';
+  }
 }
 
 // ---- JSON: each record an object inside the "records" array, laid out as the whole document is ----
@@ -254,17 +260,20 @@ void write_json(const InfoRecord& r, std::string& out) {
   out += '}';
   member(out, "props");
   out += '{';
-  for (std::size_t k = 0; k < r.props.size(); ++k) {
+  for (std::size_t k = 0; k < r.items.size(); ++k) {
     if (k > 0) out += ',';
     out += kNested;
-    append_string(out, r.props[k].first);
+    append_string(out, r.items[k].name);
     out += ": ";
-    append_number(out, r.props[k].second);
+    if (r.items[k].number) append_number(out, r.items[k].value);
+    else append_string(out, r.items[k].text);
   }
-  if (!r.props.empty()) out += kMember;
+  if (!r.items.empty()) out += kMember;
   out += '}';
   member(out, "coords");
   out += r.coords ? "true" : "false";
+  member(out, "folded_hydrogens");
+  append_int(out, r.folded_hydrogens);
   out += "\n    }";
 }
 

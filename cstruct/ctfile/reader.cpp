@@ -258,7 +258,7 @@ bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
     std::string broken;
     Tab.Clear();
     try {
-      ok = Tab.ReadFromMDLSDFile(in, Rec.props);
+      ok = Tab.ReadFromMDLSDFile(in, Rec.props, Rec.items);
     } catch (const EInOutError& e) {
       broken = e.what();
     }
@@ -298,7 +298,7 @@ bool StructureReader::next_read(TCTab& Tab, StructRecord& Rec) {
     case StructFormat::ctabg:
       if (in_.Eof()) return done_ = true, false;
       try {
-        ok = format_ == StructFormat::sdf      ? Tab.ReadFromMDLSDFile(in_, Rec.props)
+        ok = format_ == StructFormat::sdf      ? Tab.ReadFromMDLSDFile(in_, Rec.props, Rec.items)
              : format_ == StructFormat::contab ? Tab.ReadFromClearTextFile(in_)
                                                : Tab.ReadFromClearTextFileCTABG(in_);
       } catch (const EFileReadError&) {
@@ -330,6 +330,7 @@ bool StructureReader::next(TCTab& Tab, StructRecord& Rec) {
   Rec.line = 0;
   Rec.text.clear();
   clear_props(Rec.props);
+  Rec.items.clear();
   return splitter_ ? next_cut(Tab, Rec) : next_read(Tab, Rec);
 }
 
