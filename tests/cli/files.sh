@@ -11,9 +11,9 @@ source "$(dirname "$0")/harness.bash"
 expect_ok info "$ex/solvents.sdf" --json
 check_json 'list(d.keys()) == ["file", "records", "read", "failed"] and d["read"] == 6 and d["failed"] == 0'
 check_json 'list(d["records"][0].keys())[:8] == ["index", "ok", "error", "name", "cas", "atoms", "bonds", "charge"]'
-check_json 'list(d["records"][0].keys())[-2:] == ["props", "coords"]'
-check_json 'd["records"][0]["cas"] == "64-17-5" and d["records"][0]["props"] == {"MELTP": -114.1, "BOILP": 78.37, "DENSI": 0.789}'
-check_json 'd["records"][4]["name"] == "caffeine" and d["records"][4]["props"] == {"DENSI": 1.23} and d["records"][4]["atoms"] == 14'
+check_json 'list(d["records"][0].keys())[-3:] == ["props", "coords", "folded_hydrogens"]'
+check_json 'd["records"][0]["cas"] == "64-17-5" and d["records"][0]["props"] == {"CAS_RN": "64-17-5", "MELTP": -114.1, "BOILP": 78.37, "DENSI": 0.789}'
+check_json 'd["records"][4]["name"] == "caffeine" and d["records"][4]["props"] == {"CAS_RN": "58-08-2", "MELTP": "235-238", "DENSI": 1.23, "NOTE": "melting range: no single number"} and d["records"][4]["atoms"] == 14'
 check_json 'd["records"][5]["charge"] == -1 and d["records"][5]["error"] is None and d["records"][2]["bonds"] == 6'
 expect_ok info "$ex/chloroform-d.mol" --json
 check_json 'd["read"] == 1 and d["records"][0]["atoms"] == 5 and d["records"][0]["cas"] is None and d["records"][0]["coords"]'
@@ -71,13 +71,13 @@ check_json '"not a number" in d["records"][2]["error"] and d["records"][3]["name
 odd="$src/tests/data/odd-records.sdf"
 expect_ok info "$odd" --json
 check_json 'd["read"] == 10 and d["failed"] == 4 and d["records"][0]["name"] == "quote \" back\\ tab\there"'
-check_json 'd["records"][0]["props"] == {"MELTP": 13.0, "BOILP": 300.0} and d["records"][0]["cas"] == "64-17-5"'
+check_json 'd["records"][0]["props"] == {"MELTP": 12.5, "BOILP": 300.0, "CAS_RN": "64-17-5"} and d["records"][0]["cas"] == "64-17-5"'
 check_json 'd["records"][1]["name"] == "latin1 caf\ufffd utf8 \ufffd" and d["records"][9]["name"] == "utf8 \u00e9\u20ac name"'
 check_json 'd["records"][3]["formula"] == "" and d["records"][3]["formula_entries"] == [] and "formula_error" in d["records"][3]'
 check_json 'd["records"][8]["ring_sizes"] == [4, 4, 4, 4, 4, 4] and d["records"][8]["props"] == {"ACCOF": 100000.0}'
 check_json '[r["groups"]["PhOH"] for r in d["records"][:2]] == [1, 0] and d["records"][1]["groups"]["NO2"] == 1'
 expect_ok info "$odd"
-grep -q '^  props             MELTP=13  BOILP=300$' "$work/out" || fail "info text: props: $(head -20 "$work/out")"
+grep -q '^  props             MELTP=12.5  BOILP=300  CAS_RN=64-17-5$' "$work/out" || fail "info text: props: $(head -20 "$work/out")"
 grep -q '^  formula_error     the formula needs' "$work/out" || fail "info text: no formula_error line"
 grep -q 'odd-records.sdf: 10 records (sdf), 4 failed$' "$work/out" || fail "info text: summary: $(tail -1 "$work/out")"
 
