@@ -10,7 +10,9 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -250,7 +252,7 @@ constexpr const char* kFormulaError = "the formula needs more than 20 entries or
 
 struct Molecule {
   std::unique_ptr<qen::TCTab> tab = std::make_unique<qen::TCTab>(nullptr);
-  std::vector<std::pair<std::string, double>> props;  // SD data items: first place of a name, last value
+  qen::TSDItems items;  // every SD data item in file order, as text
   bool ok = true;
   std::string error;
   int index = 0;  // 0: not read from a file
@@ -261,7 +263,7 @@ struct Molecule {
   Molecule copy() const {
     Molecule m;
     m.tab->CopyFrom(*tab);
-    m.props = props;
+    m.items = items;
     m.ok = ok;
     m.error = error;
     m.index = index;
@@ -271,14 +273,27 @@ struct Molecule {
     return m;
   }
 
-  void take_props(const qen::TProps& p) {
-    props.clear();
-    for (const auto& item : p) {
-      if (item.ID.empty()) continue;
-      auto same = std::find_if(props.begin(), props.end(), [&](const auto& x) { return x.first == item.ID; });
-      if (same != props.end()) same->second = item.Par;
-      else props.emplace_back(item.ID, item.Par);
+  // An item's value as RDKit's GetPropsAsDict gives it: an int for a whole number, a float for another
+  // decimal number, else the text.
+  static py::object item_value(const std::string& v) {
+    const auto first = v.find_first_not_of(" \t"), last = v.find_last_not_of(" \t");
+    if (first != std::string::npos) {
+      const std::string t = v.substr(first, last - first + 1);
+      const bool whole = t.find_first_not_of("+-0123456789") == std::string::npos;
+      try {
+        std::size_t used = 0;
+        if (whole) {
+          const long long n = std::stoll(t, &used);
+          if (used == t.size()) return py::int_(n);
+        } else if (t.find_first_of("0123456789") != std::string::npos &&
+                   t.find_first_not_of("+-.0123456789eE") == std::string::npos) {
+          const double d = std::stod(t, &used);
+          if (used == t.size() && std::isfinite(d)) return py::float_(d);
+        }
+      } catch (const std::exception&) {
+      }
     }
+    return py::str(text(v));
   }
 
   // Bonds listed at both of their atoms, each once, as (first atom, second atom, bond type), first < second.
@@ -342,10 +357,28 @@ struct Molecule {
     return d;
   }
 
+  // Every item by name; a repeated name keeps its first value, as qenchem info has it.
   py::dict props_dict() const {
     py::dict d;
-    for (const auto& [k, v] : props) d[py::str(k)] = v;
+    for (const auto& item : items) {
+      py::str key(text(item.Name));
+      if (!d.contains(key)) d[key] = item_value(item.Value);
+    }
     return d;
+  }
+  py::list items_list() const {
+    py::list out;
+    for (const auto& item : items) out.append(py::make_tuple(text(item.Name), text(item.Value)));
+    return out;
+  }
+  // Wedges and hashes as (narrow end, wide end, code): 1 wedge, 4 either, 6 hash, 3 double bond either.
+  py::list bond_stereo() const {
+    py::list out;
+    for (int i = 1; i <= tab->NAtoms(); ++i)
+      for (int j = 1; j <= qen::MaxConn; ++j)
+        if (const int code = tab->GetBondStereo(i, j); code != 0)
+          out.append(py::make_tuple(i, static_cast<int>(tab->GetConnTo(i, j)), code));
+    return out;
   }
 
   // Everything `qenchem info` says of a record, under its keys.
@@ -382,6 +415,7 @@ struct Molecule {
     d["groups"] = groups();
     d["props"] = props_dict();
     d["coords"] = tab->GetCoordsPresent();
+    d["folded_hydrogens"] = tab->FoldedHydrogens();
     return d;
   }
 };
@@ -497,13 +531,26 @@ py::tuple pickle_state(const Molecule& mol) {
                                 e.Coords[2], e.Coords[3], e.AtDispAtb));
   }
   py::object source = mol.source ? py::object(py::bytes(*mol.source)) : py::object(py::none());
-  return py::make_tuple(1, py::bytes(t.StrucName()), t.BinCASNr(), static_cast<int>(t.CoordUnits()),
-                        t.GetCoordsPresent(), atoms, mol.props, mol.ok, py::bytes(mol.error), mol.index, mol.offset,
-                        mol.line, source);
+  // Version 2 adds the bond stereo marks, the coordinates as read and the items as text.
+  py::list items, stereo, read;
+  for (const auto& it : mol.items) items.append(py::make_tuple(py::bytes(it.Name), py::bytes(it.Value)));
+  for (int i = 1; i <= t.NAtoms(); ++i) {
+    py::list marks;
+    for (int j = 1; j <= qen::MaxConn; ++j) marks.append(static_cast<int>(t.GetBondStereo(i, j)));
+    stereo.append(marks);
+    read.append(t.HasReadCoords(i) ? py::object(py::make_tuple(t.GetFileCoords(i, 1), t.GetFileCoords(i, 2), t.GetFileCoords(i, 3)))
+                                   : py::object(py::none()));
+  }
+  const qen::TCoordFrame f = t.FileCoordFrame();
+  return py::make_tuple(2, py::bytes(t.StrucName()), t.BinCASNr(), static_cast<int>(t.CoordUnits()),
+                        t.GetCoordsPresent(), atoms, items, mol.ok, py::bytes(mol.error), mol.index, mol.offset,
+                        mol.line, source, stereo, py::make_tuple(f.Offset[0], f.Offset[1], f.Offset[2], f.Scale), read);
 }
 
 Molecule unpickle_state(const py::tuple& s) {
-  if (s.size() != 13 || s[0].cast<int>() != 1) throw std::runtime_error("not a pickled qen.Molecule");
+  const int version = s.size() >= 1 ? s[0].cast<int>() : 0;
+  if (!((version == 1 && s.size() == 13) || (version == 2 && s.size() == 16)))
+    throw std::runtime_error("not a pickled qen.Molecule");
   Molecule mol;
   qen::TCTab& t = *mol.tab;
   for (const auto& item : s[5].cast<py::list>()) {
@@ -529,7 +576,23 @@ Molecule unpickle_state(const py::tuple& s) {
   t.SetBinCASNr(s[2].cast<std::int32_t>());
   t.SetCoordUnits(static_cast<qen::CoordUnitType>(s[3].cast<int>()));
   t.SetCoordsPresent(s[4].cast<bool>());
-  mol.props = s[6].cast<std::vector<std::pair<std::string, double>>>();
+  if (version == 1) {
+    for (const auto& [k, v] : s[6].cast<std::vector<std::pair<std::string, double>>>())
+      mol.items.push_back({k, py::str(py::float_(v)).cast<std::string>()});
+  } else {
+    for (const auto& [k, v] : s[6].cast<std::vector<std::pair<std::string, std::string>>>()) mol.items.push_back({k, v});
+    const auto stereo = s[13].cast<std::vector<std::vector<int>>>();
+    for (int i = 1; i <= t.NAtoms() && i <= static_cast<int>(stereo.size()); ++i)
+      for (int j = 1; j <= qen::MaxConn && j <= static_cast<int>(stereo[static_cast<std::size_t>(i - 1)].size()); ++j)
+        if (const int code = stereo[static_cast<std::size_t>(i - 1)][static_cast<std::size_t>(j - 1)]; code != 0)
+          t.SetBondStereo(i, t.GetConnTo(i, j), static_cast<std::uint8_t>(code));
+    const auto f = s[14].cast<std::array<double, 4>>();
+    t.SetFileCoordFrame(qen::TCoordFrame{{f[0], f[1], f[2]}, f[3]});
+    const auto read = s[15].cast<py::list>();
+    for (int i = 1; i <= t.NAtoms() && i <= static_cast<int>(read.size()); ++i)
+      if (!read[static_cast<std::size_t>(i - 1)].is_none())
+        t.SetFileCoords(i, read[static_cast<std::size_t>(i - 1)].cast<std::array<double, 3>>());
+  }
   mol.ok = s[7].cast<bool>();
   mol.error = s[8].cast<std::string>();
   mol.index = s[9].cast<int>();
@@ -653,7 +716,7 @@ class SDReader {
       bool ok = false;
       std::string broken;
       try {
-        ok = m.tab->ReadFromMDLSDFile(in, props_);
+        ok = m.tab->ReadFromMDLSDFile(in, props_, m.items);
       } catch (const qen::EInOutError& e) {
         broken = e.what();
       }
@@ -661,7 +724,6 @@ class SDReader {
       m.ok = ok;
       m.error = ok ? std::string() : !broken.empty() ? broken : m.tab->ReadError();
       if (!broken.empty()) m.tab->Clear();  // a broken record leaves no structure
-      m.take_props(props_);
       m.index = ++count_;
       m.offset = rec.offset;
       if (splitter_->lines_from_file_start()) m.line = rec.line;
@@ -814,8 +876,9 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       }, py::arg("text"), py::arg("strict") = true, "Reads an MDL CTab block (a molfile without its three header lines).")
       .def_static("from_sdf_record", [](std::string t, bool strict) {
         qen::TProps props;
-        Molecule mol = read_one(std::move(t), [&](qen::TCTab& tab, qen::TextFile& in) { return tab.ReadFromMDLSDFile(in, props); }, "SD record", strict);
-        mol.take_props(props);
+        qen::TSDItems items;
+        Molecule mol = read_one(std::move(t), [&](qen::TCTab& tab, qen::TextFile& in) { return tab.ReadFromMDLSDFile(in, props, items); }, "SD record", strict);
+        mol.items = std::move(items);
         return mol;
       }, py::arg("text"), py::arg("strict") = true, "Reads one SD record (a molfile with data items, up to '$$$$').")
       .def("to_molblock", [](const Molecule& mol, const std::string& program, const std::string& comment) {
@@ -871,7 +934,17 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       .def_property_readonly("source", [](const Molecule& mol) -> py::object {
         return mol.source ? py::object(py::bytes(*mol.source)) : py::object(py::none());
       }, "The record's bytes exactly as they stood in the SD file ('$$$$' line included), or None.")
-      .def_property_readonly("props", &Molecule::props_dict, "SD data items read as numbers: name -> value.")
+      .def_property_readonly("props", &Molecule::props_dict,
+                             "SD data items: name -> value, every item of the record (a whole number as int, another "
+                             "number as float, anything else as its text, lines joined by newlines; a repeated name "
+                             "keeps its first value).")
+      .def_property_readonly("items", &Molecule::items_list,
+                             "Every SD data item in file order as (name, text), repeated names included.")
+      .def_property_readonly("bond_stereo", &Molecule::bond_stereo,
+                             "Wedge and hash marks as (narrow end, wide end, code): 1 wedge, 6 hash, 4 either; "
+                             "3 a double bond of either geometry.")
+      .def_property_readonly("folded_hydrogens", [](const Molecule& mol) { return mol.tab->FoldedHydrogens(); },
+                             "Hydrogens folded into their heavy atoms to fit the atom limit, 0 when none.")
       .def_property_readonly("_atom_rows", [](const Molecule& mol) {
         py::list out;
         const qen::TCTab& t = *mol.tab;
@@ -880,8 +953,8 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
           for (int j = 1; j <= qen::MaxConn; ++j)
             if (t.GetConnTo(i, j) != 0) nb.append(py::make_tuple(static_cast<int>(t.GetConnTo(i, j)), static_cast<int>(t.GetTypConn(i, j))));
           out.append(py::make_tuple(i, static_cast<int>(t.GetAtNum(i)), static_cast<int>(t.GetAtWeight(i)),
-                                    static_cast<int>(t.GetCharge(i)), t.GetCoords(i, 1), t.GetCoords(i, 2),
-                                    t.GetCoords(i, 3), nb, t.NrHAtoms(i)));
+                                    static_cast<int>(t.GetCharge(i)), t.GetFileCoords(i, 1), t.GetFileCoords(i, 2),
+                                    t.GetFileCoords(i, 3), nb, t.NrHAtoms(i)));
         }
         return out;
       })

@@ -136,6 +136,7 @@ CTabRecord read_ctab(Lines& in) {
     return rec;
   }
   rec.start(counts.atoms, counts.bonds);
+  rec.counts_line = counts_line;
 
   std::string stop;  // a line that ended a block early
   BlockEnd end = read_block(in, rec, rec.n, "atom", stop, [&](const std::string& line) {

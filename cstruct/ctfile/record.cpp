@@ -141,12 +141,12 @@ bool fold_hydrogens(CTabRecord& rec) {
   if (rec.n <= MaxAtoms) return true;
   const auto reject = [&](const std::string& why) {
     rec.result = false;
-    rec.error = "more than 63 atoms (atom count " + std::to_string(rec.n) + ")" + why;
+    rec.error = (rec.counts_line > 0 ? "line " + std::to_string(rec.counts_line) + ": " : std::string()) +
+                "more than 63 atoms (atom count " + std::to_string(rec.n) + ")" + why;
     rec.n = -1;
     return false;
   };
-  if (!rec.bonds_done || rec.atnum.size() != static_cast<std::size_t>(rec.n))
-    return reject(", and the record breaks off before its bonds are complete");
+  if (!rec.bonds_done || rec.atnum.size() != static_cast<std::size_t>(rec.n)) return reject("");
   const auto n = static_cast<std::size_t>(rec.n);
   // The last bond line of a pair decides its type, as in the table.
   std::vector<std::int32_t> partner(n + 1, 0), type(n + 1, 0), stereo(n + 1, 0);
@@ -168,8 +168,9 @@ bool fold_hydrogens(CTabRecord& rec) {
   }
   const std::int32_t kept = rec.n - folded;
   if (kept > MaxAtoms)
-    return reject(": " + std::to_string(kept) + " atoms besides the " + std::to_string(folded) +
-                  " hydrogens that could be folded into their neighbours");
+    return reject(folded == 0 ? std::string()
+                              : ", " + std::to_string(kept) + " besides the " + std::to_string(folded) +
+                                    " hydrogens that could be folded into their neighbours");
   // The record again, over the kept atoms.
   CTabRecord out;
   out.start(kept, 0);

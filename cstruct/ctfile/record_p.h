@@ -119,6 +119,7 @@ struct CTabRecord {
   std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted (atoms 1..63)
   std::array<std::uint8_t, 64> folded_h{};    //!< after fold_hydrogens: hydrogens folded into each atom
   std::int32_t folded = 0;                    //!< hydrogens folded in all
+  long counts_line = 0;                       //!< line of the counts line, for the reason of a rejection
   bool bonds_done = false;                    //!< all m bond lines were read
   bool charges_superseded = false;            //!< an "M  CHG" line was seen
   bool blank_counts = false;                  //!< the counts line was blank or missing

@@ -308,6 +308,7 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
     } else {
       accepted = true;
       rec.start(counts.atoms, counts.bonds);
+      rec.counts_line = counts_line;
       try {
         // All m bond lines read (none to read when m = 0): the bonds are completed and the coordinates
         // normalised, whether or not the input goes on.

@@ -52,6 +52,7 @@ class Atom(NamedTuple):
     """Mass number of the atom's isotope (the element's reference isotope unless marked)."""
     charge: int
     x: float
+    """Coordinates in the unit of the file the structure came from (Angstrom for molfiles), as read."""
     y: float
     z: float
     neighbours: List[Tuple[int, int]]

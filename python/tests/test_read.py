@@ -65,7 +65,8 @@ def test_structure_access():
     acetate = qen.read_molfile(EXAMPLES / "acetate.mol")
     assert acetate.charge == -1 and sorted(a.charge for a in acetate.atoms)[0] == -1
     solvents = list(qen.read_sdf(EXAMPLES / "solvents.sdf"))
-    assert solvents[0].props == {"MELTP": -114.1, "BOILP": 78.37, "DENSI": 0.789}
+    assert solvents[0].props == {"CAS_RN": "64-17-5", "MELTP": -114.1, "BOILP": 78.37, "DENSI": 0.789}
+    assert solvents[4].props["MELTP"] == "235-238" and solvents[4].items[1] == ("MELTP", "235-238")
     assert solvents[0].cas == "64-17-5"
     assert solvents[4].rings == [[7, 8, 9, 10, 11], [1, 2, 3, 4, 5, 6]] or len(solvents[4].rings) == 2
     assert sorted(solvents[4].ring_sizes) == [5, 6]
