@@ -324,7 +324,8 @@ void setup_draw(CLI::App& app, Runner& run) {
       ->required();
   cmd->add_option("--format", opt->format, "input format; default: from the extension, else from the content")
       ->check(CLI::IsMember(qen::StructFormatNames()));
-  auto* record = cmd->add_option("--record", opt->record, "which record to draw (1 = the first)")->check(CLI::PositiveNumber);
+  auto* record = cmd->add_option("--record", opt->record, "which record to draw (1 = the first)")
+                     ->check(integer_in(1, 2147483647));
   cmd->add_option("--mode", opt->mode, "labels: skeleton (charged and lone atoms), hetero (also every atom but C), all, numbers")
       ->check(CLI::IsMember(qen::render::ModeNames()))
       ->capture_default_str();

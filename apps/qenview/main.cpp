@@ -2,6 +2,8 @@
 //
 //   qenview [FILE] [--record N] [--straighten] [--export OUT.png|OUT.svg]
 //
+// Without a display (no DISPLAY or WAYLAND_DISPLAY, or the offscreen platform) there is no window to show:
+// with --export the picture is written and the viewer exits, otherwise it says so and exits.
 // The test options --probe-atom K --screenshot OUT.png move the real mouse pointer onto atom K once the
 // window shows, then save a picture of the screen, print the status bar's mouse text on stdout and quit: a
 // check that the window, the mouse path and the highlight work together on a real display server.
@@ -10,6 +12,7 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QScreen>
+#include <QStatusBar>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -57,12 +60,26 @@ int main(int argc, char** argv) {
   args.addOptions({record, straighten, exportTo, probeAtom, screenshot});
   args.process(*qApp);
 
+  // The offscreen and minimal platforms draw into images only: a window there would never be seen.
+  const QString platform = QGuiApplication::platformName();
+  const bool display = platform != "offscreen" && platform != "minimal";
+  if (!display && !args.isSet(exportTo)) {
+    std::cerr << "qenview: no display to show a window on (DISPLAY and WAYLAND_DISPLAY are unset, or Qt runs on "
+                 "the " << platform.toStdString() << " platform); --export OUT.png or OUT.svg writes a picture without one\n";
+    return 1;
+  }
+  if (!display && args.positionalArguments().isEmpty()) {
+    std::cerr << "qenview: --export needs a FILE to draw\n";
+    return 2;
+  }
+
   qenview::Viewer viewer;
-  viewer.show();
+  if (display) viewer.show();
   if (!args.positionalArguments().isEmpty()) {
     if (!viewer.OpenFile(args.positionalArguments().first())) {
-      if (args.isSet(probeAtom)) {
-        std::cerr << "qenview: cannot open " << args.positionalArguments().first().toStdString() << '\n';
+      // The reason stands in the status bar; without a window, or in a test run, it goes to stderr as well.
+      if (!display || args.isSet(probeAtom)) {
+        std::cerr << "qenview: " << viewer.statusBar()->currentMessage().toStdString() << '\n';
         return 1;
       }
     } else {
@@ -72,6 +89,7 @@ int main(int argc, char** argv) {
         std::cerr << "qenview: cannot write " << args.value(exportTo).toStdString() << '\n';
         return 1;
       }
+      if (!display) return 0;  // the picture is written, and nothing is left to show
     }
   }
   if (args.isSet(probeAtom)) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of `qenchem draw`: pictures of one record, of every record or a range into a folder,
+# `qenchem draw` as scripts use it: pictures of one record, of every record or a range into a folder,
 # and of a grid page; y up unless --y-down; bad requests fail in one line and leave nothing behind.
 # Usage: draw.sh <path to qenchem> <source dir>
 set -u
@@ -72,6 +72,9 @@ expect_error 1 draw "$odd" --record 3 -o "$work/o/x.png"
 # Past the end: the message counts the records the file has.
 expect_error 1 draw "$src/examples/solvents.sdf" --record 99 -o "$work/x.png"
 grep -q "has 6 records, not 99" "$work/err" || fail "$last: $(cat "$work/err")"
+# Before the first: the message gives the record numbers there are.
+expect_error 2 draw "$src/examples/solvents.sdf" --record 0 -o "$work/x.png"
+grep -q "0 is outside 1 to 2147483647" "$work/err" || fail "$last: $(cat "$work/err")"
 
 # ---- bad requests: one line, exit 1 or 2, nothing left behind ----
 mkdir -p "$work/o"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# qenview in a real window on a virtual X server (Xvfb): opens caffeine, straightens and exports it, moves the
+# qenview without a display (an export is written and the viewer exits; otherwise it says there is no display),
+# then in a real window on a virtual X server (Xvfb): opens caffeine, straightens and exports it, moves the
 # real mouse pointer onto a ring nitrogen, and checks the status bar's text and a screenshot (structure drawn,
 # ring highlighted).
 # Usage: qenview.sh <path to qenview> <source dir>
@@ -11,13 +12,28 @@ trap 'rm -rf "$work"' EXIT
 unset QT_QPA_PLATFORM  # a real X display this time, not the offscreen platform of the other tests
 export XDG_RUNTIME_DIR=$work
 
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+
+# Without a display there is no window: an export is written and the viewer exits; without one it says why.
+nodisplay() { timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$qenview" "$@" >"$work/out" 2>"$work/err"; }
+nodisplay "$src/examples/caffeine.mol" --export "$work/headless.png"
+rc=$?
+[ "$rc" -eq 0 ] && [ -s "$work/headless.png" ] || fail "no display, --export: exit $rc, $(cat "$work/err")"
+nodisplay "$src/examples/caffeine.mol"
+rc=$?
+[ "$rc" -eq 1 ] && grep -q "no display" "$work/err" || fail "no display: exit $rc, $(cat "$work/err")"
+printf 'Dear reader,\n' >"$work/letter.txt"
+nodisplay "$work/letter.txt" --export "$work/letter.png"
+rc=$?
+[ "$rc" -eq 1 ] && grep -q "cannot tell the format" "$work/err" && ! grep -q -- "--format" "$work/err" ||
+  fail "unreadable file without a display: exit $rc, $(cat "$work/err")"
+
 # Straightened and exported as SVG first; the pointer is moved onto the straightened drawing.
 timeout 60 xvfb-run -a -s "-screen 0 800x600x24" \
   "$qenview" "$src/examples/caffeine.mol" --straighten --export "$work/export.svg" \
   --probe-atom 2 --screenshot "$work/shot.png" >"$work/out" 2>"$work/err"
 rc=$?
-failures=0
-fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 [ "$rc" -eq 0 ] || fail "qenview exit $rc: $(cat "$work/err")"
 grep -q '<text[^>]*sans-serif' "$work/export.svg" 2>/dev/null || fail "no modern SVG exported"
 # Atom 2 of the file is a ring nitrogen: the nearest atom is reported with its label and distance, and its
