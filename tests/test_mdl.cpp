@@ -347,7 +347,8 @@ TEST(MdlRead, PropertyBlockWithAliasAndSkipLines) {
   EXPECT_EQ(f.ReadLn(), "after");
 }
 
-// A rejected record must not mix with the structure before it: the literal molfile reader renames the table.
+// A rejected record must not mix with the structure before it: a reader that applied the header line first
+// would leave the old atoms under the new name.
 TEST(MdlRead, RejectedCountsKeepThePreviousStructureAndName) {
   TCTab tab(nullptr);
   ASSERT_TRUE(read_mol(tab, kEthanol));
@@ -365,7 +366,7 @@ TEST(MdlRead, RejectedCountsKeepThePreviousStructureAndName) {
   EXPECT_NE((read_mol(tab, molfile(64, 0, "")), tab.ReadError()).find("more than 63 atoms"), std::string::npos);
 }
 
-// Input that ends early is no success (the literal readers return true with a half-built table).
+// Input that ends early is no success: a table built from half its atom and bond lines is reported as false.
 struct TruncCase {
   const char* name;
   int atoms, bonds;

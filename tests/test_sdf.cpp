@@ -105,8 +105,8 @@ TEST(Sdf, MoreThanTwentyItemsAreDropped) {
   EXPECT_TRUE(r.props[1].ID.empty());  // reset for every record
 }
 
-// Values that are empty or no number: the literal free-format read takes the next header or "$$$$" as the
-// value, or raises and leaves the file inside the record. Here no item is stored and reading goes on.
+// Values that are empty or no number: a free-format number read would take the next header or "$$$$" as the
+// value, or raise and leave the file inside the record. Here no item is stored and reading goes on.
 struct ValueCase {
   const char* name;
   const char* value_line;
@@ -133,7 +133,7 @@ TEST(Sdf, ItemWithoutValueEndsAtTheSeparator) {
   EXPECT_EQ(r.tab.StrucName(), "second");
 }
 
-// A rejected record keeps the previous structure whole: the literal reader applies the record's CAS item to it.
+// A rejected record keeps the previous structure whole: its CAS item is not applied to the structure before.
 TEST(Sdf, RejectedRecordTouchesNothingBefore) {
   std::string big_counts = "big\n\n\n 64  0  0  0  0  0  0  0  0  0999 V2000\n";
   Reader r(record("water", 2, 1, kWaterBody, "> <CAS_RN>\n7732-18-5\n\n") + big_counts +

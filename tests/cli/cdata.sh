@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of the element-data subcommands: element, cas, edx, compress, decompress.
+# qenchem's element-data subcommands as scripts use them: element, cas, edx, compress, decompress.
 # Usage: cdata.sh <path to qenchem> <source dir>
 set -u
 qenchem=${1:?path to qenchem}

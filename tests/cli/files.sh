@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of the structure-file subcommands: info and convert, on every format.
+# qenchem's structure-file subcommands as scripts use them: info and convert, on every format.
 # Usage: files.sh <path to qenchem> <source dir>
 set -u
 qenchem=${1:?path to qenchem}

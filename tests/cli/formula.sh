@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of the formula subcommands: formula, find-formula, and the formula keys of info.
+# qenchem's formula subcommands as scripts use them: formula, find-formula, and the formula keys of info.
 # Usage: formula.sh <path to qenchem> <source dir>
 set -u
 qenchem=${1:?path to qenchem}

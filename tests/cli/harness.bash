@@ -1,4 +1,4 @@
-# Shared checks of the command-line contract tests, sourced by tests/cli/*.sh after they set $qenchem.
+# Shared checks of the command-line tests (exit codes, stderr lines, JSON output), sourced by tests/cli/*.sh after they set $qenchem.
 # qenchem runs inside a scratch folder, so a file it writes by default (a trace, say) lands there and is seen.
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 work=$(mktemp -d)

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of `search` and of the ring and group keys of `info`.
+# `qenchem search` as scripts use it, and the ring and group keys of `info`.
 # Usage: search.sh <path to qenchem> <source dir>
 set -u
 qenchem=${1:?path to qenchem}
