@@ -23,6 +23,7 @@ struct InfoOptions {
   bool json = false;
   bool jsonl = false;
   std::string shard;  // "K/N", or empty for the whole file
+  bool inchi = false;
 };
 
 void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
@@ -31,6 +32,12 @@ void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
   r.ok = rec.ok;
   r.error = rec.ok ? std::string() : rec.error;
   qen::DescribeStructure(tab, rec.props, rec.items, r);
+  if (r.inchi_wanted) {
+    const qen::InChIResult id = tab.CalcInChI();
+    r.inchi = id.inchi;
+    r.inchikey = id.key;
+    r.inchi_message = id.message;
+  }
 }
 
 void append_int(std::string& out, long long v) {
@@ -137,6 +144,11 @@ void write_readable(const InfoRecord& r, std::string& out) {
     line(out, "folded_hydrogens");
     append_int(out, r.folded_hydrogens);
     out += '\n';
+  }
+  if (r.inchi_wanted) {
+    text_line(out, "inchi", r.inchi.empty() ? std::string_view("-") : std::string_view(r.inchi));
+    text_line(out, "inchikey", r.inchikey.empty() ? std::string_view("-") : std::string_view(r.inchikey));
+    if (!r.inchi_message.empty()) text_line(out, "inchi_message", printable(r.inchi_message));
   }
 }
 
@@ -274,6 +286,15 @@ void write_json(const InfoRecord& r, std::string& out) {
   out += r.coords ? "true" : "false";
   member(out, "folded_hydrogens");
   append_int(out, r.folded_hydrogens);
+  if (r.inchi_wanted) {
+    // null where the library made no InChI; inchi_message holds its warnings, or why there is none.
+    member(out, "inchi");
+    if (r.inchi.empty()) out += "null"; else append_string(out, r.inchi);
+    member(out, "inchikey");
+    if (r.inchikey.empty()) out += "null"; else append_string(out, r.inchikey);
+    member(out, "inchi_message");
+    append_string(out, r.inchi_message);
+  }
   out += "\n    }";
 }
 
@@ -304,7 +325,8 @@ int run_info(const InfoOptions& opt) {
   qen::StructureReader input = open_structures(opt.file, opt.format, opt.shard);  // raises before anything is printed
   ProgressBar bar(input);
   const bool as_json = opt.json || opt.jsonl, lines = opt.jsonl;
-  ReadAhead<Described> records(input, [as_json, lines](ReadAhead<Described>::Slot& s) {
+  ReadAhead<Described> records(input, [as_json, lines, &opt](ReadAhead<Described>::Slot& s) {
+    s.result.info.inchi_wanted = opt.inchi;
     describe(s.tab, s.rec, s.result.info);
     s.result.text.clear();
     if (as_json)
@@ -398,6 +420,7 @@ void setup_info(CLI::App& app, Runner& run) {
                                       "(the summary goes to stderr)")->excludes(json_flag);
   cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD file that start in the K-th of N equal "
                                          "byte ranges (each record then carries its byte offset)");
+  cmd->add_flag("--inchi", opt->inchi, "add the standard InChI and InChIKey (IUPAC InChI library) and its message");
   cmd->callback([opt, &run] { run = [opt] { return run_info(*opt); }; });
 }
 

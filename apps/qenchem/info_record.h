@@ -17,6 +17,9 @@ struct InfoRecord : qen::StructDescription {
   long long offset = -1;  // in a shard: byte position of the record's first line in the file
   bool ok = false;
   std::string error;  // why ok is false
+  // --inchi: the standard InChI and key (empty when the library made none) and its message
+  bool inchi_wanted = false;
+  std::string inchi, inchikey, inchi_message;
 };
 
 }  // namespace qenchem
