@@ -11,6 +11,7 @@ packages=(
   libinchi-dev libcoordgen-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   pybind11-dev python3-dev python3-pytest python3-dask python3-distributed python3-pandas
+  python3-build python3-venv python3-setuptools
   bodr
   xvfb xauth
 )

@@ -33,23 +33,28 @@ def describe(mol: qen.Molecule) -> Row:
 
 
 class SubstructureFilter:
-    """Rows of the records that contain `pattern` (a qen.Molecule): file, offset, name, matched atoms."""
+    """Rows of the records that contain `pattern` (a qen.Molecule): file, offset, name, and the matched atoms in
+    pattern order. bonds=True also compares bond types; aromatic=True lets aromatic bonds match whatever Kekule
+    form either structure holds (see qen.Molecule.has_substructure). The pattern's aromaticity is perceived
+    once per worker, not per record."""
 
-    def __init__(self, pattern: qen.Molecule, bonds: bool = False) -> None:
+    def __init__(self, pattern: qen.Molecule, bonds: bool = False, aromatic: bool = False) -> None:
         self.pattern = pattern
         self.bonds = bonds
+        self.aromatic = aromatic
 
     def __call__(self, mol: qen.Molecule) -> Optional[Row]:
         if not mol.ok:
             return None
-        atoms = mol.match(self.pattern, self.bonds)
+        atoms = mol.match(self.pattern, bonds=self.bonds, aromatic=self.aromatic)
         if atoms is None:
             return None
         return {"name": mol.name, "atoms": atoms}
 
 
 class MassFilter:
-    """Rows of the records whose average weight (or exact mass, with exact=True) lies in [low, high]."""
+    """Rows of the records whose average weight (or exact mass, with exact=True) lies in [low, high], with their
+    formula ("" for a structure no formula record can hold)."""
 
     def __init__(self, low: float, high: float, exact: bool = False) -> None:
         self.low, self.high, self.exact = low, high, exact
@@ -60,7 +65,11 @@ class MassFilter:
         mass = mol.exact_mass if self.exact else mol.weight
         if not self.low <= mass <= self.high:
             return None
-        return {"name": mol.name, "formula": mol.describe()["formula"], "mass": mass}
+        try:
+            formula = mol.formula.compact
+        except ValueError:  # more than 20 entries or 255 atoms of a kind
+            formula = ""
+        return {"name": mol.name, "formula": formula, "mass": mass}
 
 
 class FormulaFilter:
@@ -81,6 +90,22 @@ class FormulaFilter:
 
 
 Shard = Tuple[str, int, int]
+
+
+class ShardError(RuntimeError):
+    """Shards whose work failed: their worker died (KilledWorker) or the function raised. Names each shard's file
+    and the byte range [first, last) it covers; the first shard's error is the __cause__. When a worker dies,
+    Dask fails every shard the worker held, so more than one shard can be named for one death."""
+
+    def __init__(self, failed: List[Tuple[str, int, int, BaseException]]) -> None:
+        self.failed = []
+        parts = []
+        for path, k, n, cause in failed:
+            first, last = qen.shard_range(os.path.getsize(path), k, n)
+            self.failed.append((path, (k, n), (first, last)))
+            parts.append("shard %d/%d of %s (bytes %d..%d) failed: %s: %s"
+                         % (k, n, path, first, last, type(cause).__name__, cause))
+        super().__init__("; ".join(parts))
 
 
 def shards(paths: Union[str, os.PathLike, Iterable[Union[str, os.PathLike]]], shards_per_file: Optional[int] = None,
@@ -132,7 +157,8 @@ def map_sdf(paths: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]], f
     The cluster: `client` (a distributed.Client) if given; else a Client of the scheduler at `scheduler`
     ("tcp://host:8786"); else a LocalCluster of `n_workers` processes (one thread each), closed afterwards.
     Returns a pandas DataFrame of all rows in file order, with "file" and "offset" columns; or, with
-    `jsonl_dir`, writes one JSON lines file per shard there and returns their paths.
+    `jsonl_dir`, writes one JSON lines file per shard there and returns their paths. A shard that fails (its
+    worker dies, or func raises) raises ShardError naming the file and byte range.
     """
     import pandas
     from distributed import Client, LocalCluster
@@ -152,7 +178,16 @@ def map_sdf(paths: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]], f
         if jsonl_dir is not None:
             os.makedirs(jsonl_dir, exist_ok=True)
         futures = client.map(run_shard, work, [func] * len(work), [jsonl_dir] * len(work), pure=False)
-        results = client.gather(futures)
+        try:
+            results = client.gather(futures)
+        except Exception:
+            # Name the shard: a worker that dies takes its traceback with it, and Dask's KilledWorker names
+            # only a task key.
+            failed = [(path, k, n, future.exception()) for future, (path, k, n) in zip(futures, work)
+                      if future.status == "error"]
+            if not failed:
+                raise
+            raise ShardError(failed) from failed[0][3]
     finally:
         for o in owned:
             o.close()

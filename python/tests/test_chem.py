@@ -90,8 +90,10 @@ def test_geometry_and_fragments():
     cx, cy, cz = benzene.center
     atom, dist = benzene.closest_atom(cx, cy, cz)
     assert 1 <= atom <= 6 and dist > 0
-    code, outer, text = benzene.fragment_code(1)
-    assert code >= 0 and text
+    # Fragment codes as qenchem's groups count them: one atom, its partners and the bonds between.
+    assert benzene.fragment_code(1) == (13539, 2, "C2C1C")
+    acetic = qen.read_molfile(EXAMPLES / "acetic-acid.mol")
+    assert [acetic.fragment_code(i)[2] for i in (1, 2, 3)] == ["C1C", "C2O1O1C", "O2C"]
     with pytest.raises(IndexError):
         benzene.fragment_code(7)
     assert qen.Molecule().closest_atom(0, 0) is None

@@ -1,7 +1,10 @@
 """The Dask helper on a LocalCluster of two worker processes: every record seen exactly once, the rows equal to
 a single-process pass, filters and JSON lines per shard."""
 import json
+import os
 import shutil
+
+import dask
 
 import pytest
 from distributed import Client, LocalCluster
@@ -52,3 +55,32 @@ def test_filters_and_json_lines(client, generated_sdf, tmp_path):
     light = qen.dask.map_sdf(generated_sdf, qen.dask.MassFilter(0, 350), client=client, shards_per_file=2)
     assert list(light["offset"]) == [r["offset"] for r in single_process([generated_sdf], qen.dask.MassFilter(0, 350))]
     assert (light["mass"] <= 350).all()
+
+
+def test_substructure_filter_takes_aromatic(generated_sdf):
+    pattern = qen.read_molfile(EXAMPLES / "pyridine.mol")
+    aromatic = qen.dask.SubstructureFilter(pattern, aromatic=True)
+    rows = qen.dask.run_shard((str(generated_sdf), 1, 1), aromatic).to_dict("records")
+    want = [(m.offset, m.match(pattern, aromatic=True)) for m in qen.read_sdf(generated_sdf)
+            if m.ok and m.has_substructure(pattern, aromatic=True)]
+    assert [(r["offset"], r["atoms"]) for r in rows] == want and want
+
+
+def test_a_dying_worker_is_reported_with_its_file_and_bytes(generated_sdf):
+    # The worker process ends in the middle of shard 2 of 3. Without retries Dask gives up on the task at once,
+    # and with one task at a time on the worker's one thread no other shard is blamed for the death.
+    first, last = qen.shard_range(os.path.getsize(generated_sdf), 2, 3)
+
+    def dies_in_the_second_shard(mol):
+        if first <= mol.offset < last:
+            os._exit(3)
+        return {}
+
+    settings = {"distributed.scheduler.allowed-failures": 0, "distributed.scheduler.worker-saturation": 1.0}
+    with dask.config.set(settings), \
+            LocalCluster(n_workers=1, threads_per_worker=1, processes=True, dashboard_address=None) as cluster, \
+            Client(cluster) as c:
+        with pytest.raises(qen.dask.ShardError, match="KilledWorker") as e:
+            qen.dask.map_sdf(generated_sdf, dies_in_the_second_shard, client=c, shards_per_file=3)
+    assert e.value.failed == [(str(generated_sdf), (2, 3), (first, last))]
+    assert str(e.value).startswith("shard 2/3 of %s (bytes %d..%d) failed: KilledWorker" % (generated_sdf, first, last))

@@ -68,9 +68,15 @@ def test_structure_access():
     assert solvents[0].props == {"CAS_RN": "64-17-5", "MELTP": -114.1, "BOILP": 78.37, "DENSI": 0.789}
     assert solvents[4].props["MELTP"] == "235-238" and solvents[4].items[1] == ("MELTP", "235-238")
     assert solvents[0].cas == "64-17-5"
-    assert solvents[4].rings == [[7, 8, 9, 10, 11], [1, 2, 3, 4, 5, 6]] or len(solvents[4].rings) == 2
-    assert sorted(solvents[4].ring_sizes) == [5, 6]
-    assert solvents[2].groups["NAroBnd"] == 0 or solvents[2].groups["NAroBnd"] >= 0
+    caffeine = solvents[4]
+    assert caffeine.rings == [[2, 3, 4, 5, 6], [7, 9, 11, 13, 5, 6]] and caffeine.ring_sizes == [5, 6]
+    bonded = {(a, b) for a, b, _ in caffeine.bonds}
+    for ring in caffeine.rings:  # each ring in ring order: neighbours in the list are bonded, last to first too
+        assert all((min(a, b), max(a, b)) in bonded for a, b in zip(ring, ring[1:] + ring[:1])), ring
+    # Bond groups count stored bond types: benzene is drawn in a Kekule form, pyridine with aromatic bonds.
+    benzene, pyridine = solvents[2], solvents[3]
+    assert (benzene.groups["NAroBnd"], benzene.groups["NDblBnd"], benzene.groups["NSglBnd"]) == (0, 3, 3)
+    assert (pyridine.groups["NAroBnd"], pyridine.groups["NDblBnd"]) == (6, 0)
 
 
 def test_records_know_where_they_stand():
@@ -155,10 +161,33 @@ def test_every_format_reads(tmp_path):
         qen.read(tmp_path / "junk")
 
 
+# Methanol with its four hydrogens drawn (atoms 3..6), so that removing them changes the table.
+METHANOL_WITH_H = """methanol
+  qen
+
+  6  5  0  0  0  0  0  0  0  0999 V2000
+    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0
+    1.4000    0.0000    0.0000 O   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.5000    0.9000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.5000   -0.9000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0
+   -0.9000    0.0000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0
+    1.9000    0.8000    0.0000 H   0  0  0  0  0  0  0  0  0  0  0  0
+  1  2  1  0
+  1  3  1  0
+  1  4  1  0
+  1  5  1  0
+  2  6  1  0
+M  END
+"""
+
+
 def test_copies_are_independent():
-    mol = qen.read_molfile(EXAMPLES / "ethanol.mol")
+    mol = qen.Molecule.from_molblock(METHANOL_WITH_H)
     other = mol.copy()
     other.remove_hydrogens()
     other.name = "changed"
-    assert mol.name == "ethanol" and other.name == "changed"
+    assert (mol.name, len(mol), mol.bonds[-1]) == ("methanol", 6, (2, 6, 1))
+    assert (other.name, len(other), other.bonds) == ("changed", 2, [(1, 2, 1)])
+    # The drawn hydrogens come back as implicit ones: the formula and weight stay those of methanol.
+    assert other.formula == mol.formula == qen.Formula("C H4 O")
     assert math.isclose(mol.weight, other.weight)
