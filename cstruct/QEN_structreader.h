@@ -47,6 +47,10 @@ std::optional<StructFormat> StructFormatByExtension(std::string_view FileName);
 //! V3000 stamp or nothing but digits and blanks up to column 39 (a text line longer than that is no counts
 //! line). Nothing when none of these is found.
 std::optional<StructFormat> StructFormatByContent(std::string_view Head);
+//! True when a file whose first block is Head is no text at all: more than one byte in 32 of Head is a NUL or
+//! another control character than tab, line feed, vertical tab, form feed, carriage return and escape. Such a
+//! file is refused; a text with a stray NUL byte is read, and the record that holds it is a bad record.
+bool StructTextIsBinary(std::string_view Head);
 //! True for the formats whose files hold one structure (molfile, CTab).
 bool StructFormatIsSingle(StructFormat Format);
 

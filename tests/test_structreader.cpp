@@ -291,3 +291,59 @@ TEST(StructReader, TextAndStreamReadAsTheFile) {
 }
 
 }  // namespace
+
+// A stray NUL byte makes its record a bad record with the reason, wherever it stands; the other records read,
+// whether the file is read whole, cut into records or given as a molfile. A file that is mostly not text is refused.
+TEST(StructureReaderNul, ABadRecordWhereverItStandsABinaryFileRefused) {
+  const std::string rec = kEthanol + "> <ID>\nX\n\n$$$$\n";
+  std::string padding;  // records enough that a NUL is rare in the first block
+  for (int k = 0; k < 20; ++k) padding += rec;
+  struct Case {
+    const char* name;
+    int bad;  // 1-based index of the record that holds the NUL
+    std::string text;
+  };
+  std::string at_start = rec, in_middle = rec, at_end = rec;
+  at_start.insert(at_start.find("ethanol") + 3, 1, '\0');    // in the name line
+  in_middle.insert(in_middle.find(" C ") + 1, 1, '\0');      // in an atom line
+  at_end.insert(at_end.find("$$$$"), std::string("X\0\n", 3));  // in a data item's value
+  const Case cases[] = {
+      {"start", 1, at_start + padding},
+      {"middle", 11, padding.substr(0, 10 * rec.size()) + in_middle + padding.substr(10 * rec.size())},
+      {"end", 21, padding + at_end},
+  };
+  for (const auto& c : cases)
+    for (const bool cut : {false, true}) {
+      StructReaderOptions o;
+      o.keep_text = cut;
+      StructureReader r = StructureReader::FromText(c.text, "nul.sdf", o);
+      qen::TCTab tab(nullptr);
+      StructRecord out;
+      int n = 0;
+      while (r.next(tab, out)) {
+        ++n;
+        if (n == c.bad) {
+          EXPECT_FALSE(out.ok) << c.name;
+          EXPECT_NE(out.error.find("NUL byte"), std::string::npos) << c.name << ": " << out.error;
+        } else {
+          EXPECT_TRUE(out.ok) << c.name << " record " << n << ": " << out.error;
+        }
+      }
+      EXPECT_EQ(n, 21) << c.name;
+    }
+  // A molfile with a NUL in its atom block: read, and not clean.
+  std::string mol = kEthanol;
+  mol.insert(mol.find(" C ") + 1, 1, '\0');
+  StructureReader r = StructureReader::FromText(mol, "nul.mol");
+  qen::TCTab tab(nullptr);
+  StructRecord out;
+  ASSERT_TRUE(r.next(tab, out));
+  EXPECT_FALSE(out.ok);
+  EXPECT_NE(out.error.find("NUL byte"), std::string::npos) << out.error;
+  // Binary data: refused as a whole.
+  std::string binary(4096, '\0');
+  for (std::size_t i = 0; i < binary.size(); i += 3) binary[i] = static_cast<char>('A' + i % 26);
+  EXPECT_TRUE(qen::StructTextIsBinary(binary));
+  EXPECT_FALSE(qen::StructTextIsBinary(in_middle + padding));
+  EXPECT_THROW(StructureReader::FromText(binary, "data.sdf"), qen::EStructFileError);
+}

@@ -68,6 +68,7 @@ class FieldCursor {
     const long no = f_.LineNo();
     if (!f_.ReadLnView(line_)) return false;
     no_ = no;
+    if (nul_line_ == 0 && line_.find('\0') != std::string_view::npos) nul_line_ = no;
     pos_ = 0;
     has_ = true;
     return true;
@@ -118,6 +119,9 @@ class FieldCursor {
     return s;
   }
 
+  //! The first line read that holds a NUL byte (0 when none): such a record is corrupt, not text.
+  long nul_line() const { return nul_line_; }
+
   //! What is left of the current line (empty when no line is current).
   std::string_view rest_of_line() const { return has_ ? line_.substr(pos_) : std::string_view(); }
 
@@ -131,6 +135,7 @@ class FieldCursor {
   std::size_t pos_ = 0;
   bool has_ = false;
   long no_ = 0;
+  long nul_line_ = 0;
 };
 
 }  // namespace qen::detail

@@ -30,13 +30,16 @@ class FileLines {
     last_ = f_.LineNo();
     if (f_.Eof()) buf_.clear();
     else f_.ReadLn(buf_);
+    if (nul_ == 0 && buf_.find('\0') != std::string::npos) nul_ = last_;
     return buf_;
   }
+  long nul_line() const { return nul_; }
 
  private:
   TextFile& f_;
   std::string buf_;
   long last_ = 0;
+  long nul_ = 0;
 };
 
 // Lines of a stream through ReadLnStream: input remains while the previous read did not end the stream.
@@ -49,10 +52,13 @@ class StreamLines {
     ++n_;
     if (eos_) buf_.clear();
     else buf_ = ReadLnStream(s_, eos_, 0);
+    if (nul_ == 0 && buf_.find('\0') != std::string::npos) nul_ = n_;
     return buf_;
   }
+  long nul_line() const { return nul_; }
 
  private:
+  long nul_ = 0;
   TStream& s_;
   std::string buf_;
   bool eos_ = false;
@@ -169,7 +175,9 @@ bool read_mdl(TCTab& tab, Lines& in, bool molfile, std::string& error, TReadOutc
     blank = detail::trim_space(name).empty();
     for (int k = 0; k < 2; ++k) blank = detail::trim_space(in.next()).empty() && blank;
   }
-  const CTabRecord rec = read_ctab(in);
+  CTabRecord rec = read_ctab(in);
+  // A NUL byte has no place in a text file: the record is corrupt, and says where.
+  if (in.nul_line() > 0 && rec.n >= 1) rec.fail(in.nul_line(), "holds a NUL byte (binary data in a text record)");
   error = rec.error;
   outcome = rec.result ? roRecord : roBadRecord;
   if (rec.n < 1) {

@@ -212,6 +212,15 @@ StructureReader::StructureReader(StructureReader&& o) noexcept
 
 StructureReader::~StructureReader() = default;
 
+bool StructTextIsBinary(std::string_view Head) {
+  std::size_t control = 0;
+  for (const char ch : Head) {
+    const auto c = static_cast<unsigned char>(ch);
+    control += c < 0x20 && c != '\t' && c != '\n' && c != '\v' && c != '\f' && c != '\r' && c != 0x1B;
+  }
+  return control > 0 && control * 32 > Head.size();
+}
+
 void StructureReader::tell_format(const StructReaderOptions& Options) {
   std::optional<StructFormat> f = Options.format;
   if (!f && file_ != "-") f = StructFormatByExtension(file_);
@@ -223,7 +232,7 @@ void StructureReader::tell_format(const StructReaderOptions& Options) {
   } else {
     head = in_.PeekBlock();
   }
-  if (head.find('\0') != std::string_view::npos)
+  if (StructTextIsBinary(head))
     throw EStructFileError(EStructFileError::sfNotText, "'" + shown_name(file_) + "' holds binary data, not a structure file");
   if (!f) f = StructFormatByContent(head);
   if (!f) throw EStructFileError(EStructFileError::sfUnknownFormat, "cannot tell the format of '" + shown_name(file_) + "'");

@@ -395,6 +395,8 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
     }
   }
 
+  // A NUL byte has no place in a text file: the record is corrupt, and says where (the table keeps what was read).
+  if (in.nul_line() > 0) rec.fail(in.nul_line(), "holds a NUL byte (binary data in a text record)");
   // A record over 63 atoms fits when its plain hydrogens fold into their neighbours; else it is rejected.
   if (accepted && !detail::fold_hydrogens(rec)) accepted = false;
   FReadError = rec.error;
