@@ -160,6 +160,14 @@ struct InChIResult {
   std::string message;  //!< the library's warnings when ok, the reason there is no InChI otherwise
 };
 
+//! How FindSubstructureMapping and FindSubstructureMappings compare a pattern with a table.
+struct SubstructureOptions {
+  bool CompareBonds = false;  //!< bond types must agree, as SearchSubStruc with CompareBonds
+  //! Set: the search of SearchSubStrucAromatic, with these aromatic bonds of the pattern (perceived once by
+  //! the caller for many tables); CompareBonds is then implied. Null: no aromatic typing.
+  const AromaticityType* PatternAromaticity = nullptr;
+};
+
 class TCTab : public TComponent {
  public:
   explicit TCTab(TComponent* AOwner);
@@ -368,6 +376,18 @@ class TCTab : public TComponent {
   //! The same with the pattern's aromaticity perceived once by the caller (one pattern, many tables).
   bool SearchSubStrucAromatic(const TCTab& CTabSmall, const AromaticityType& SmallAromaticity,
                               AtFlagType& MatchedAtoms) const;
+  //! Where a pattern lies in this table: the search SearchSubStruc (or SearchSubStrucAromatic) makes, giving
+  //! the embedding it finds as Mapping[i - 1] = the atom of this table that pattern atom i lands on, for
+  //! i = 1..CTabSmall.NAtoms(). False (Mapping empty) when the pattern does not occur.
+  bool FindSubstructureMapping(const TCTab& CTabSmall, const SubstructureOptions& Options,
+                               std::vector<std::int32_t>& Mapping) const;
+  //! Every embedding of the pattern, each as FindSubstructureMapping gives one, in the order of a search that
+  //! places the pattern atoms breadth first and tries the table's atoms in ascending order. Unique keeps the
+  //! first embedding of each set of table atoms (benzene in benzene once, not twelve times); MaxMatches > 0
+  //! stops after that many.
+  std::vector<std::vector<std::int32_t>> FindSubstructureMappings(const TCTab& CTabSmall,
+                                                                  const SubstructureOptions& Options, bool Unique,
+                                                                  std::size_t MaxMatches) const;
 
   // ---- MDL molfiles and CTab blocks (ctfile/mdl_read.cpp, ctfile/mdl_write.cpp) ----
   bool ReadFromMDLCTabFile(TextFile& InFile);

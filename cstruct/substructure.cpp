@@ -8,8 +8,10 @@
 // atom taken by one pattern atom cannot take another, and a failed selection gives back the atoms it placed.
 // So a reported match is a real embedding, and MatchedAtoms marks exactly one target atom per pattern atom.
 // When the walk finds nothing, an exhaustive search with full backtracking decides, so no match is missed.
+#include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "cstruct/QEN_cstruct.h"
@@ -124,8 +126,21 @@ struct MatchGraph {
 
 class SubstructureWalk {
  public:
+  // Receives each embedding (pattern atom -> target atom, entries 1..n) found by enumerate(); true stops.
+  using Report = std::function<bool(const std::array<std::uint8_t, MaxAtoms + 1>& image)>;
+
   SubstructureWalk(const MatchGraph& pattern, const MatchGraph& target, bool compare_bonds, AtFlagType& matched)
       : pat_(pattern), tgt_(target), bonds_(compare_bonds), matched_(matched), tracing_(trace_on()) {}
+
+  // After a successful search(): the target atom of each pattern atom.
+  const std::array<std::uint8_t, MaxAtoms + 1>& image() const { return image_; }
+
+  // Every embedding, each handed to report (the exhaustive search's order), until report returns true.
+  void enumerate(Report report) {
+    report_ = std::move(report);
+    exhaustive();
+    report_ = nullptr;
+  }
 
   bool search() {
     // Start at the first pattern atom among 1..N-1 that is not carbon, else at atom N. An all-carbon pattern
@@ -301,7 +316,7 @@ class SubstructureWalk {
   }
 
   bool extend(int i) {
-    if (i == order_len_) return true;
+    if (i == order_len_) return !report_ || report_(image_);
     const int p = order_[i], p0 = parent_[i];
     auto try_atom = [&](int t0, int t) {
       bool ring = false;
@@ -377,6 +392,7 @@ class SubstructureWalk {
   std::array<std::uint8_t, MaxAtoms> order_{};   // exhaustive search: pattern atoms in placing order
   std::array<std::uint8_t, MaxAtoms> parent_{};  // the placed partner each was reached from (0: a piece's first)
   int order_len_ = 0;
+  Report report_;  // set: extend() reports each embedding and goes on until it says stop
 };
 
 std::string upper_ascii(const std::string& s) {
@@ -452,6 +468,78 @@ bool TCTab::SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, boo
     return true;
   }
   return SubstructureWalk(pattern, target, CompareBonds, MatchedAtoms).search();
+}
+
+namespace {
+
+// The bond graphs of a search with the options' bond typing, or nothing when the cheap tests already tell
+// that the pattern cannot occur.
+struct SearchGraphs {
+  MatchGraph pattern, target;
+};
+
+std::optional<SearchGraphs> search_graphs(const TCTab& table, const Array1<CTElem, MaxAtoms>& table_atoms,
+                                          int table_n, const TCTab& small, const Array1<CTElem, MaxAtoms>& small_atoms,
+                                          int small_n, const SubstructureOptions& options) {
+  if (!table.SumForContained(small)) return std::nullopt;
+  SearchGraphs g{MatchGraph(small_atoms, small_n), MatchGraph(table_atoms, table_n)};
+  if (g.target.independent_rings() < g.pattern.independent_rings()) return std::nullopt;
+  if (options.PatternAromaticity != nullptr && g.pattern.n != 0) {
+    AromaticityType arom;
+    table.PerceiveAromaticity(arom);
+    g.pattern.type_aromatic(*options.PatternAromaticity);
+    g.target.type_aromatic(arom);
+  }
+  return g;
+}
+
+std::vector<std::int32_t> mapping_of(const std::array<std::uint8_t, MaxAtoms + 1>& image, int n) {
+  return std::vector<std::int32_t>(image.begin() + 1, image.begin() + 1 + n);
+}
+
+}  // namespace
+
+bool TCTab::FindSubstructureMapping(const TCTab& CTabSmall, const SubstructureOptions& Options,
+                                    std::vector<std::int32_t>& Mapping) const {
+  Mapping.clear();
+  const auto g = search_graphs(*this, FAtomEntries, FNumValidAtoms, CTabSmall, CTabSmall.FAtomEntries,
+                               CTabSmall.FNumValidAtoms, Options);
+  if (!g) return false;
+  if (g->pattern.n == 0) return g->target.n == 0;  // the empty pattern is found only in an empty table
+  AtFlagType matched;
+  SubstructureWalk walk(g->pattern, g->target, Options.CompareBonds || Options.PatternAromaticity != nullptr,
+                        matched);
+  if (!walk.search()) return false;
+  Mapping = mapping_of(walk.image(), g->pattern.n);
+  return true;
+}
+
+std::vector<std::vector<std::int32_t>> TCTab::FindSubstructureMappings(const TCTab& CTabSmall,
+                                                                       const SubstructureOptions& Options,
+                                                                       bool Unique, std::size_t MaxMatches) const {
+  std::vector<std::vector<std::int32_t>> found;
+  const auto g = search_graphs(*this, FAtomEntries, FNumValidAtoms, CTabSmall, CTabSmall.FAtomEntries,
+                               CTabSmall.FNumValidAtoms, Options);
+  if (!g) return found;
+  if (g->pattern.n == 0) {
+    if (g->target.n == 0) found.emplace_back();
+    return found;
+  }
+  AtFlagType matched;
+  SubstructureWalk walk(g->pattern, g->target, Options.CompareBonds || Options.PatternAromaticity != nullptr,
+                        matched);
+  std::vector<std::uint64_t> atom_sets;  // with Unique: the table atoms of each embedding kept, as a bit set
+  walk.enumerate([&](const std::array<std::uint8_t, MaxAtoms + 1>& image) {
+    if (Unique) {
+      std::uint64_t set = 0;
+      for (int p = 1; p <= g->pattern.n; ++p) set |= std::uint64_t{1} << image[p];
+      if (std::find(atom_sets.begin(), atom_sets.end(), set) != atom_sets.end()) return false;
+      atom_sets.push_back(set);
+    }
+    found.push_back(mapping_of(image, g->pattern.n));
+    return MaxMatches != 0 && found.size() >= MaxMatches;
+  });
+  return found;
 }
 
 bool TCTab::SearchSubStrucAromatic(const TCTab& CTabSmall, AtFlagType& MatchedAtoms) const {

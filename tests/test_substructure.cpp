@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <vector>
@@ -311,6 +312,101 @@ TEST(Search, BacktracksWhereTheFirstChoiceLeadsToADeadEnd) {
     }
   }
   EXPECT_GT(cases, 20);
+}
+
+// ---- mappings: where each pattern atom lands, and every embedding ----
+
+struct MappingCase {
+  const char* name;
+  std::string target_atoms, target_bonds;
+  std::string pattern_atoms, pattern_bonds;
+  bool aromatic;                       // the search of SearchSubStrucAromatic (else bonds not compared)
+  std::vector<std::int32_t> first;     // FindSubstructureMapping: target atom of pattern atom 1, 2, ...
+  std::size_t unique, all;             // FindSubstructureMappings, with and without Unique
+};
+
+void PrintTo(const MappingCase& c, std::ostream* os) { *os << c.name; }
+
+const MappingCase kMappingCases[] = {
+    // Pattern order, not target order: the oxygen comes first.
+    {"OxygenFirstInEthanol", "C C O", "1-2 2-3", "O C", "1-2", false, {3, 2}, 1, 1},
+    {"CarbonPairsOfPropane", "C C C", "1-2 2-3", "C C", "1-2", false, {1, 2}, 2, 4},
+    // The walk tries the partners' other order before the identity: the ring is run round backwards.
+    {"BenzeneInItselfOnceAsASet", repeat("C", 6), kBenzene, repeat("C", 6), kBenzene, false, {1, 6, 5, 4, 3, 2}, 1, 12},
+    {"NotInAShorterChain", "C C", "1-2", "C C C", "1-2 2-3", false, {}, 0, 0},
+    // Kekule benzene with a Kekule pattern in the other form: only the aromatic typing finds it.
+    {"KekuleFormsMatchAsAromatic", repeat("C", 6), "1=2 2-3 3=4 4-5 5=6 6-1", repeat("C", 6),
+     "1-2 2=3 3-4 4=5 5-6 6=1", true, {1, 6, 5, 4, 3, 2}, 1, 12},
+    {"AromaticPatternNotInCyclohexene", repeat("C", 6), "1=2 2-3 3-4 4-5 5-6 6-1", repeat("C", 6),
+     "1-2 2=3 3-4 4=5 5-6 6=1", true, {}, 0, 0},
+};
+
+class Mapping : public testing::TestWithParam<MappingCase> {};
+
+TEST_P(Mapping, GivesTheTargetAtomOfEachPatternAtom) {
+  const MappingCase& c = GetParam();
+  auto target = make_tab(c.target_atoms, c.target_bonds);
+  auto pattern = make_tab(c.pattern_atoms, c.pattern_bonds);
+  AromaticityType pattern_aromaticity;
+  pattern->PerceiveAromaticity(pattern_aromaticity);
+  SubstructureOptions options;
+  if (c.aromatic) options.PatternAromaticity = &pattern_aromaticity;
+  std::vector<std::int32_t> mapping{99};
+  EXPECT_EQ(target->FindSubstructureMapping(*pattern, options, mapping), !c.first.empty());
+  EXPECT_EQ(mapping, c.first);
+  // The search that answers SearchSubStruc / SearchSubStrucAromatic, over the atoms it marks.
+  AtFlagType matched;
+  const bool found = c.aromatic ? target->SearchSubStrucAromatic(*pattern, matched)
+                                : target->SearchSubStruc(*pattern, matched, false);
+  ASSERT_EQ(found, !c.first.empty());
+  if (found) {
+    EXPECT_EQ(marked(matched), std::set<int>(c.first.begin(), c.first.end()));
+  }
+  EXPECT_EQ(target->FindSubstructureMappings(*pattern, options, true, 0).size(), c.unique);
+  EXPECT_EQ(target->FindSubstructureMappings(*pattern, options, false, 0).size(), c.all);
+  if (c.all > 1) {
+    EXPECT_EQ(target->FindSubstructureMappings(*pattern, options, false, 1).size(), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Substructure, Mapping, testing::ValuesIn(kMappingCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every embedding of small random patterns in small random structures, counted by a plain search over all
+// maps: the enumeration finds each one once, and each mapping it gives keeps elements and bonds.
+TEST(Mapping, EnumeratesEveryEmbeddingOnce) {
+  std::mt19937 rng(3);
+  int with_several = 0;
+  for (int trial = 0; trial < 1500; ++trial) {
+    TCTab target(nullptr), pattern(nullptr);
+    random_structure(target, rng, 3 + static_cast<int>(rng() % 6), static_cast<int>(rng() % 3), rng() % 3 != 0);
+    random_structure(pattern, rng, 2 + static_cast<int>(rng() % 3), static_cast<int>(rng() % 2), true);
+    std::set<std::vector<std::int32_t>> plain;  // every injective map keeping elements, bond count and bonds
+    std::vector<std::int32_t> map(static_cast<std::size_t>(pattern.NAtoms()));
+    std::function<void(int)> extend = [&](int p) {
+      if (p > pattern.NAtoms()) {
+        plain.insert(map);
+        return;
+      }
+      for (int t = 1; t <= target.NAtoms(); ++t) {
+        if (std::find(map.begin(), map.begin() + (p - 1), t) != map.begin() + (p - 1)) continue;
+        if (pattern.GetAtNum(p) != target.GetAtNum(t) || pattern.GetNBonds(p) > target.GetNBonds(t)) continue;
+        bool ok = true;
+        for (int q = 1; q < p && ok; ++q)
+          ok = pattern.CheckConnect(p, q) == 0 || target.CheckConnect(t, map[static_cast<std::size_t>(q - 1)]) != 0;
+        if (!ok) continue;
+        map[static_cast<std::size_t>(p - 1)] = t;
+        extend(p + 1);
+      }
+    };
+    extend(1);
+    const auto all = target.FindSubstructureMappings(pattern, SubstructureOptions{}, false, 0);
+    const std::set<std::vector<std::int32_t>> found(all.begin(), all.end());
+    ASSERT_EQ(found.size(), all.size()) << "trial " << trial << ": an embedding given twice";
+    ASSERT_EQ(found, plain) << "trial " << trial;
+    with_several += plain.size() > 1 ? 1 : 0;
+  }
+  EXPECT_GT(with_several, 100);
 }
 
 // ---- trace ----
