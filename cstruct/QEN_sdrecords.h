@@ -53,7 +53,8 @@ class SdRecordSplitter {
   SdRecordSplitter(TStream& in, SdByteRange range);
 
   //! The next record; false when no record is left. Read errors raise EInOutError, and so does text that runs
-  //! on for more than 256 MiB without a "$$$$" line (no SD file).
+  //! on for more than 256 MiB without a "$$$$" line (no SD file). After a read error the splitter is as it was
+  //! before the call: calling again goes on from the bytes read so far.
   bool next(SdRecordText& out);
   //! True when line numbers count from the file's first line (the reading began at its start).
   bool lines_from_file_start() const { return from_file_start_; }
@@ -63,6 +64,7 @@ class SdRecordSplitter {
   TStream& in_;
   std::int64_t last_ = INT64_MAX;  // records starting here or later are not handed out
   std::string buf_;                // bytes from the file position base_ on
+  std::string block_;              // the block being read
   std::int64_t base_ = 0;
   std::size_t head_ = 0;  // start of the next record in buf_
   std::size_t scan_ = 0;  // where the search for "$$$$" goes on

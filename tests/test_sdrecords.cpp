@@ -2,6 +2,7 @@
 // records found across read blocks; line numbers and offsets of each record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,53 @@ TEST(SdRecordSplitter, RecordsAcrossReadBlocksKeepOffsetsAndLines) {
       sharded.insert(sharded.end(), part.begin(), part.end());
     }
     EXPECT_EQ(sharded, starts);
+  }
+}
+
+// A stream whose reads fail once, at the given call, and then go on where they stopped.
+class FailingOnce : public qen::TStream {
+ public:
+  FailingOnce(std::string bytes, int failing_call) : in_(std::move(bytes)), failing_call_(failing_call) {}
+  std::int64_t Read(void* buffer, std::int64_t count) override {
+    if (++calls_ == failing_call_) throw qen::EInOutError("read failed");
+    return in_.Read(buffer, std::min<std::int64_t>(count, 1000));  // short reads: several per record
+  }
+  std::int64_t Write(const void*, std::int64_t) override { return 0; }
+  std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override { return in_.Seek(offset, origin); }
+
+ private:
+  TMemoryStream in_;
+  int calls_ = 0;
+  int failing_call_;
+};
+
+// A read that fails part way leaves nothing behind: tried again, the splitter hands out the records of the
+// file, whole and in order, and no byte that the file does not hold.
+TEST(SdRecordSplitter, ReadErrorLeavesNoBytesBehindForARetry) {
+  std::string file;
+  for (int i = 0; i < 40; ++i) file += "record " + std::to_string(i) + "\n" + std::string(300, 'x') + "\n$$$$\n";
+  const auto whole = offsets(split(file));
+  for (const int failing_call : {1, 2, 5}) {
+    FailingOnce in(file, failing_call);
+    SdRecordSplitter s(in);
+    std::vector<std::int64_t> got;
+    std::string text;
+    SdRecordText r;
+    bool failed = false;
+    for (;;) {
+      try {
+        if (!s.next(r)) break;
+      } catch (const qen::EInOutError&) {
+        ASSERT_FALSE(failed) << "one failure only";
+        failed = true;
+        continue;
+      }
+      got.push_back(r.offset);
+      text += r.text;
+    }
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(got, whole) << "failing read " << failing_call;
+    EXPECT_EQ(text, file) << "failing read " << failing_call;
   }
 }
 

@@ -122,12 +122,16 @@ bool SdRecordSplitter::fill() {
     scan_ -= head_;
     head_ = 0;
   }
-  const std::size_t old = buf_.size();
-  buf_.resize(old + kBlock);
-  const std::int64_t n = in_.Read(buf_.data() + old, static_cast<std::int64_t>(kBlock));
-  buf_.resize(old + static_cast<std::size_t>(std::max<std::int64_t>(n, 0)));
-  if (n <= 0) eof_ = true;
-  return n > 0;
+  // Read into a block of its own: a read that fails leaves the buffer as it was, so a caller that tries
+  // again gets the file's bytes and never the unread tail of a grown buffer.
+  block_.resize(kBlock);
+  const std::int64_t n = in_.Read(block_.data(), static_cast<std::int64_t>(kBlock));
+  if (n <= 0) {
+    eof_ = true;
+    return false;
+  }
+  buf_.append(block_.data(), static_cast<std::size_t>(n));
+  return true;
 }
 
 bool SdRecordSplitter::next(SdRecordText& out) {
