@@ -13,6 +13,7 @@ Scheduling, retries and data transfer are Dask's: nothing here runs a queue or a
 """
 from __future__ import annotations
 
+import hashlib
 import json
 import math
 import os
@@ -125,7 +126,8 @@ def shards(paths: Union[str, os.PathLike, Iterable[Union[str, os.PathLike]]], sh
 def run_shard(shard: Shard, func: RecordFunction = describe, jsonl_dir: Optional[str] = None) -> Any:
     """The rows of one shard as a pandas DataFrame (built where the shard is read: one columnar object travels
     back instead of a dict per record), or, with jsonl_dir, the path of the JSON lines file written for it.
-    Each row gets the keys "file" and "offset" (the record's byte position, which names it in its file)."""
+    Each row gets the keys "file" and "offset" (the record's byte position, which names it in its file); an
+    "index" key, which would count within the shard, is the offset too, so it is unique in the whole file."""
     path, k, n = shard
     rows: List[Row] = []
     for mol in qen.read_sdf(path, shard=(k, n)):
@@ -135,11 +137,17 @@ def run_shard(shard: Shard, func: RecordFunction = describe, jsonl_dir: Optional
         row = dict(row)
         row["file"] = path
         row["offset"] = mol.offset
+        if "index" in row:
+            # The shard-local index repeats from shard to shard; the byte offset names the record in its file.
+            row["index"] = mol.offset
         rows.append(row)
     if jsonl_dir is None:
         import pandas
         return pandas.DataFrame(rows)
-    out = os.path.join(jsonl_dir, "%s.%05d-of-%05d.jsonl" % (os.path.basename(path), k, n))
+    # Named by the file's whole path (its base name and a digest of the absolute path), so that d1/lib.sdf
+    # and d2/lib.sdf never write the same file.
+    digest = hashlib.sha1(os.path.abspath(path).encode("utf-8", "surrogateescape")).hexdigest()[:12]
+    out = os.path.join(jsonl_dir, "%s.%s.%05d-of-%05d.jsonl" % (os.path.basename(path), digest, k, n))
     with open(out, "w", encoding="utf-8") as f:
         for row in rows:
             f.write(json.dumps(row, ensure_ascii=False) + "\n")

@@ -39,3 +39,19 @@ def test_hydrogens_folded_to_fit():
     (mol,) = qen.read_sdf(DATA / "tricosanone-70.sdf")
     assert mol.ok and len(mol) == 24 and mol.folded_hydrogens == 46
     assert str(mol.formula) in ("C23H46O", "C23 H46 O")
+
+
+def test_shard_rows_and_files_are_named_in_the_whole_file(tmp_path):
+    import qen.dask
+    text = (DATA / "items-wedges.sdf").read_text() * 3
+    for d in ("d1", "d2"):
+        (tmp_path / d).mkdir()
+        (tmp_path / d / "lib.sdf").write_text(text)
+    out = tmp_path / "out"
+    out.mkdir()
+    written = [qen.dask.run_shard((str(tmp_path / d / "lib.sdf"), k, 2), jsonl_dir=str(out))
+               for d in ("d1", "d2") for k in (1, 2)]
+    assert len(set(written)) == 4 and len(list(out.iterdir())) == 4
+    frames = [qen.dask.run_shard((str(tmp_path / "d1" / "lib.sdf"), k, 3)) for k in (1, 2, 3)]
+    indices = [i for f in frames for i in f["index"]]
+    assert len(indices) == 6 and len(set(indices)) == 6
