@@ -467,7 +467,9 @@ class TCTab : public TComponent {
   bool CoordsNeedLayout() const;
   //! Lays the structure out in the plane (CoordgenLibs: regular rings, fused, bridged and macrocyclic systems,
   //! zigzag chains, separate pieces side by side) and stores the result normalised as the MDL reader stores
-  //! coordinates (whole numbers 0..32767, z = 0). Raises OnChange.
+  //! coordinates (whole numbers 0..32767, z = 0), and in Angstrom (1.5 A bonds) for the writers. Wedges and
+  //! hashes are removed (in a new drawing they could show the other configuration); "either" marks stay.
+  //! Raises OnChange.
   void Compute2DCoords();
   //! Compute2DCoords when CoordsNeedLayout; returns whether it laid the table out.
   bool Ensure2DCoords();

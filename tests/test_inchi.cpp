@@ -187,6 +187,9 @@ TEST(InChI, WedgesOfAFileGiveTheConfiguration) {
     EXPECT_EQ(tab.CalcInChI().key, m.key) << m.bond;
     tab.Compute2DCoords();
     EXPECT_EQ(tab.CalcInChI().key, "BTANRVKWQNVYAZ-UHFFFAOYSA-N") << m.bond;
+    // The new drawing keeps no wedge that could show the other configuration.
+    EXPECT_EQ(tab.BondStereo(2, 3), bsNone);
+    EXPECT_EQ(tab.BondStereo(3, 2), bsNone);
   }
 }
 

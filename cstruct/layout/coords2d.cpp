@@ -110,6 +110,12 @@ void TCTab::Compute2DCoords() {
     const auto& p = raw[static_cast<std::size_t>(i - 1)];
     SetFileCoords(i, {p[0] * kAngstromPerUnit, p[1] * kAngstromPerUnit, 0.0});
   }
+  // A wedge or hash gives a configuration only together with the drawing around it; in the new drawing it
+  // could show the other one, so it goes. Marks that say "either" hold in any drawing and stay.
+  for (int i = 1; i <= n; ++i)
+    for (int j = 1; j <= MaxConn; ++j)
+      if (FAtomEntries[i].BondStereo[j] == bsUp || FAtomEntries[i].BondStereo[j] == bsDown)
+        FAtomEntries[i].BondStereo[j] = bsNone;
   FCoordsLaidOut = true;
   Changed();
 }
