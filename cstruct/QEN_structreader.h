@@ -30,20 +30,26 @@ enum class StructFormat : std::uint8_t {
   sdf,     //!< SD file: molfile records, each with data items and a "$$$$" line
   contab,  //!< CONTAB blocks, each found by its "/CONTAB " header
   ctabg,   //!< CTABG blocks, each found by its "/CTABG " header
+  smiles,  //!< SMILES, one a line, each followed by optional blanks and a name (.smi, .smiles)
+  csv,     //!< comma-separated table whose header row has a "smiles" column (any case), and maybe "name" or "id"
+  tsv,     //!< the same separated by tabs
 };
 
-//! The format's name as options and messages spell it: "mol", "ctab", "sdf", "contab", "ctabg".
+//! The format's name as options and messages spell it: "mol", "ctab", "sdf", "contab", "ctabg", "smiles",
+//! "csv", "tsv".
 const char* StructFormatName(StructFormat Format);
 //! Every format's name, in enumeration order.
 const std::vector<std::string>& StructFormatNames();
-//! The format of a name ("sdf", or "sd" for SD files), letter case ignored; nothing for a name it does not know.
+//! The format of a name ("sdf", or "sd" for SD files, "smi" for SMILES), letter case ignored; nothing for a
+//! name it does not know.
 std::optional<StructFormat> StructFormatByName(std::string_view Name);
 //! The format of a file name's extension (".mol", ".ctab", ".sdf" or ".sd", ".contab", ".ctabg", letter
 //! case ignored); nothing for another extension or none.
 std::optional<StructFormat> StructFormatByExtension(std::string_view FileName);
 //! The format of a text by what it holds (the first block of a file will do): SD when a line is "$$$$" or an
 //! SD data item header, a molfile when line 4 is a counts line, a CTab when line 1 is one, then CONTAB and
-//! CTABG by their headers. A counts line has two right-aligned numbers in columns 1-6 and either a V2000 or
+//! CTABG by their headers, and last SMILES when the first non-blank line reads as one. A counts line has two
+//! right-aligned numbers in columns 1-6 and either a V2000 or
 //! V3000 stamp or nothing but digits and blanks up to column 39 (a text line longer than that is no counts
 //! line). Nothing when none of these is found.
 std::optional<StructFormat> StructFormatByContent(std::string_view Head);
@@ -116,6 +122,8 @@ class StructureReader {
   //! no record is left. Raises EFileReadError when the file cannot be read on; the records before stand.
   bool next(TCTab& Tab, StructRecord& Rec);
 
+  //! (SMILES, CSV and TSV files: one record a line, blank lines passed over; a line that does not read is a
+  //! record with ok false and "line N: " before the reason.)
   //! Records handed out so far.
   std::int32_t count() const { return count_; }
   //! Fraction of the input read so far (0..1) when it can be told (a regular file, a text, a stream of known
@@ -129,6 +137,8 @@ class StructureReader {
   void start_splitter(TStream& Stream, std::int64_t Size, const StructReaderOptions& Options);
   bool next_cut(TCTab& Tab, StructRecord& Rec);
   bool next_read(TCTab& Tab, StructRecord& Rec);
+  bool next_line(TCTab& Tab, StructRecord& Rec);
+  void read_table_header();
 
   std::string file_;
   StructFormat format_ = StructFormat::mol;
@@ -140,6 +150,9 @@ class StructureReader {
   // SD records cut from the file by their "$$$$" lines, each parsed from its own text.
   std::unique_ptr<TStream> own_stream_;
   std::unique_ptr<SdRecordSplitter> splitter_;
+  // CSV and TSV: the columns of the SMILES and of the name (-1: none).
+  int smiles_column_ = -1;
+  int name_column_ = -1;
 };
 
 }  // namespace qen

@@ -12,6 +12,7 @@
 
 #include "cdata/QEN_CData.h"
 #include "cform/QEN_cform.h"
+#include "cstruct/QEN_structreader.h"
 #include "fuzz/fuzz_common.h"
 #include "host/QEN_textfile.h"
 #include "tests/ctab_builder.h"
@@ -257,6 +258,44 @@ TEST(SmilesFile, ReadsLineByLineAndNamesTheBadLine) {
   EXPECT_EQ(formula_of(tab), "H4N");
   EXPECT_FALSE(tab.ReadFromSMILESFile(f));
   EXPECT_EQ(tab.LastReadOutcome(), roEndOfInput);
+}
+
+// The structure reader: SMILES files by extension or content, CSV and TSV tables by their header row.
+struct TableCase {
+  const char* name;
+  const char* file;
+  const char* text;
+  StructFormat format;
+  std::vector<std::string> names;  // per record: its name, or "!line N: ..." for a bad line
+};
+
+const TableCase kTableCases[] = {
+    {"SmiByExtension", "few.smi", "CCO ethanol\n\nC1CC broken\nc1ccccc1\tbenzene\n", StructFormat::smiles,
+     {"ethanol", "!line 3: unclosed ring 1 at 2", "benzene"}},
+    {"SmilesByContent", "few.txt", "\nOCC  ethanol \r\nN\n", StructFormat::smiles, {"ethanol", ""}},
+    {"CsvWithQuotes", "cat.csv", "ID,Price,SMILES\r\nA-1,10,CCO\nA-2,\"1,5\",c1ccncc1\n\nA-3,3,C(\n", StructFormat::csv,
+     {"A-1", "A-2", "!line 5: unclosed branch '(' at 2: expected ')'"}},
+    {"TsvNameBeforeId", "t.tsv", "id\tsmiles\tname\n7\tO\twater\n", StructFormat::tsv, {"water"}},
+};
+
+class SmilesTable : public testing::TestWithParam<TableCase> {};
+
+TEST_P(SmilesTable, RecordsComeLineByLine) {
+  const TableCase& c = GetParam();
+  StructureReader in = StructureReader::FromText(c.text, c.file);
+  EXPECT_EQ(in.format(), c.format);
+  TCTab tab(nullptr);
+  StructRecord rec;
+  std::vector<std::string> got;
+  while (in.next(tab, rec)) got.push_back(rec.ok ? tab.StrucName() : "!" + rec.error);
+  EXPECT_EQ(got, c.names);
+}
+
+INSTANTIATE_TEST_SUITE_P(Smiles, SmilesTable, testing::ValuesIn(kTableCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SmilesTable, WithoutSmilesColumnIsRefused) {
+  EXPECT_THROW(StructureReader::FromText("name,structure\nx,CCO\n", "x.csv"), EStructFileError);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -32,7 +32,19 @@ std::string output_format(const ConvertOptions& opt) {
   for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   if (ext == "mol" || ext == "ctab" || ext == "contab" || ext == "molconnx") return ext;
   if (ext == "mcx") return "molconnx";
+  if (ext == "smi" || ext == "smiles") return "smiles";
   return {};
+}
+
+// A SMILES file's line: the canonical SMILES, a blank and the name (line breaks and tabs in it as blanks).
+void write_smiles_line(const qen::TCTab& tab, qen::TextFile& out) {
+  std::string line = tab.WriteToSMILES(true);
+  std::string name = tab.StrucName();
+  for (auto& c : name)
+    if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+  const auto first = name.find_first_not_of(' ');
+  if (first != std::string::npos) line += ' ' + name.substr(first);
+  out.WriteLn(line);
 }
 
 // Writes one structure in the chosen format; an output error names OUT, with the system's reason.
@@ -40,6 +52,7 @@ void write_structure(const qen::TCTab& tab, const std::string& to, int index, qe
   if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
   else if (to == "ctab") tab.WriteToMDLCTabFile(out);
   else if (to == "contab") tab.WriteToClearTextFile(out);
+  else if (to == "smiles") write_smiles_line(tab, out);
   else tab.WriteToMolConnXFile(index, out);
 }
 
@@ -57,10 +70,14 @@ int run_convert_all(const ConvertOptions& opt) {
   std::error_code ec;
   const bool folder = fs::is_directory(opt.out, ec) || (!opt.out.empty() && opt.out.back() == '/');
   std::string to = opt.to;
+  bool smiles_file = false;  // one SMILES a line instead of SD records
   if (!folder) {
-    const std::string ext = fs::path(opt.out).extension().string();
-    if (ext != ".sdf" && ext != ".sd" && opt.out != "-") {
-      std::cerr << "qenchem: convert --all writes an SD file (.sdf) or a folder, not '" << shown(opt.out) << "'\n";
+    std::string ext = fs::path(opt.out).extension().string();
+    for (auto& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    smiles_file = ext == ".smi" || ext == ".smiles" || (opt.out == "-" && to == "smiles");
+    if (ext != ".sdf" && ext != ".sd" && opt.out != "-" && !smiles_file) {
+      std::cerr << "qenchem: convert --all writes an SD file (.sdf), a SMILES file (.smi) or a folder, not '"
+                << shown(opt.out) << "'\n";
       return 2;
     }
   } else if (to.empty()) {
@@ -99,7 +116,10 @@ int run_convert_all(const ConvertOptions& opt) {
     if (!rec.ok) std::cerr << "qenchem: warning: " << where << ": " << printable(rec.error, 300) << "; written as read\n";
     if (sd_file) {
       try {
-        tab.WriteToMDLSDFile(sd_out, rec.items, "qenchem");  // every data item, in order
+        if (smiles_file)
+          write_smiles_line(tab, sd_out);
+        else
+          tab.WriteToMDLSDFile(sd_out, rec.items, "qenchem");  // every data item, in order
       } catch (const qen::EInOutError& e) {
         write_failed(opt.out, e);
       }
@@ -110,7 +130,7 @@ int run_convert_all(const ConvertOptions& opt) {
     const bool by_offset = !opt.shard.empty() && rec.offset >= 0;
     std::string name = std::to_string(by_offset ? rec.offset : rec.index);
     const std::size_t width = by_offset ? 12 : 6;
-    name = std::string(name.size() < width ? width - name.size() : 0, '0') + name + "." + (to == "molconnx" ? "mcx" : to);
+    name = std::string(name.size() < width ? width - name.size() : 0, '0') + name + "." + (to == "molconnx" ? "mcx" : to == "smiles" ? "smi" : to);
     const std::string target = (fs::path(opt.out) / name).string();
     files.push_back(std::make_unique<OutputFile>(target, std::vector<std::string>{opt.file}, "the output file"));
     try {
@@ -143,7 +163,7 @@ int run_convert(const ConvertOptions& opt) {
   const std::string to = output_format(opt);
   if (to.empty()) {
     std::cerr << "qenchem: cannot tell the output format of '" << opt.out
-              << "'; give it with --to (mol, ctab, contab, molconnx)\n";
+              << "'; give it with --to (mol, ctab, contab, molconnx, smiles)\n";
     return 2;
   }
   OutputFile file(opt.out, {opt.file}, "the output file");  // refuses OUT that names FILE
@@ -183,20 +203,21 @@ int run_convert(const ConvertOptions& opt) {
 
 void setup_convert(CLI::App& app, Runner& run) {
   auto opt = std::make_shared<ConvertOptions>();
-  auto* cmd = app.add_subcommand("convert", "Write one structure of a file as a molfile, CTab, CONTAB block or MolConnX file");
+  auto* cmd = app.add_subcommand("convert", "Write one structure of a file as a molfile, CTab, CONTAB block, MolConnX file or SMILES");
   cmd->add_option("FILE", opt->file, "structure file; - reads standard input")->required();
   cmd->add_option("-o,--output", opt->out, "file to write; - writes standard output")->required();
   cmd->add_option("--format", opt->format, "input format; default: from the extension, else from the content")
       ->check(CLI::IsMember(qen::StructFormatNames()));
-  cmd->add_option("--to", opt->to, "output format; default: from the extension of the output (.mol, .ctab, .contab, .mcx)")
-      ->check(CLI::IsMember({"mol", "ctab", "contab", "molconnx"}));
+  cmd->add_option("--to", opt->to, "output format; default: from the extension of the output (.mol, .ctab, .contab, "
+                                   ".mcx, .smi)")
+      ->check(CLI::IsMember({"mol", "ctab", "contab", "molconnx", "smiles"}));
   auto* record = cmd->add_option("--record", opt->record, "which record to write (1 = the first)")
                      ->check(integer_in(1, 2147483647));
   auto* all = cmd->add_flag("--all", opt->all,
                              "write every record that reads: OUT.sdf gets them as one SD file (every data\n"
-                             "item included), a folder gets one file per record, 000001.mol, ... by record index\n"
-                             "(with --shard: by the record's byte offset in FILE, 000000004711.mol, so the folders\n"
-                             "of all shards can be merged)");
+                             "item included), OUT.smi one canonical SMILES and name a line, a folder one file per\n"
+                             "record, 000001.mol, ... by record index (with --shard: by the record's byte offset\n"
+                             "in FILE, 000000004711.mol, so the folders of all shards can be merged)");
   record->excludes(all);
   cmd->add_option("--shard", opt->shard, "K/N with --all: only the records of an SD file that start in the K-th of N "
                                          "equal byte ranges; a folder's files are named by byte offset, unique across shards");

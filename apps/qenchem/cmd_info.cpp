@@ -24,6 +24,7 @@ struct InfoOptions {
   bool jsonl = false;
   std::string shard;  // "K/N", or empty for the whole file
   bool inchi = false;
+  bool smiles = false;
 };
 
 void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
@@ -150,6 +151,7 @@ void write_readable(const InfoRecord& r, std::string& out) {
     text_line(out, "inchikey", r.inchikey.empty() ? std::string_view("-") : std::string_view(r.inchikey));
     if (!r.inchi_message.empty()) text_line(out, "inchi_message", printable(r.inchi_message));
   }
+  if (r.smiles) text_line(out, "smiles", *r.smiles);
 }
 
 // ---- JSON: each record an object inside the "records" array, laid out as the whole document is ----
@@ -286,6 +288,10 @@ void write_json(const InfoRecord& r, std::string& out) {
   out += r.coords ? "true" : "false";
   member(out, "folded_hydrogens");
   append_int(out, r.folded_hydrogens);
+  if (r.smiles) {
+    member(out, "smiles");
+    append_string(out, *r.smiles);
+  }
   if (r.inchi_wanted) {
     // null where the library made no InChI; inchi_message holds its warnings, or why there is none.
     member(out, "inchi");
@@ -328,6 +334,7 @@ int run_info(const InfoOptions& opt) {
   ReadAhead<Described> records(input, [as_json, lines, &opt](ReadAhead<Described>::Slot& s) {
     s.result.info.inchi_wanted = opt.inchi;
     describe(s.tab, s.rec, s.result.info);
+    if (opt.smiles) s.result.info.smiles = s.tab.WriteToSMILES(true);
     s.result.text.clear();
     if (as_json)
       write_json(s.result.info, s.result.text);
@@ -411,7 +418,7 @@ int run_info(const InfoOptions& opt) {
 
 void setup_info(CLI::App& app, Runner& run) {
   auto opt = std::make_shared<InfoOptions>();
-  auto* cmd = app.add_subcommand("info", "Show what each record of a structure file holds (molfile, CTab, SD, CONTAB, CTABG)");
+  auto* cmd = app.add_subcommand("info", "Show what each record of a structure file holds (molfile, CTab, SD, CONTAB, CTABG, SMILES)");
   cmd->add_option("FILE", opt->file, "structure file; - reads standard input")->required();
   cmd->add_option("--format", opt->format, "file format; default: from the extension, else from the content")
       ->check(CLI::IsMember(qen::StructFormatNames()));
@@ -421,6 +428,7 @@ void setup_info(CLI::App& app, Runner& run) {
   cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD file that start in the K-th of N equal "
                                          "byte ranges (each record then carries its byte offset)");
   cmd->add_flag("--inchi", opt->inchi, "add the standard InChI and InChIKey (IUPAC InChI library) and its message");
+  cmd->add_flag("--smiles", opt->smiles, "add each record's canonical SMILES");
   cmd->callback([opt, &run] { run = [opt] { return run_info(*opt); }; });
 }
 

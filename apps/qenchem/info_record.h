@@ -6,6 +6,7 @@
 // the keys in one order: index, offset, ok, error, then the description's keys as the struct lists them.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cstruct/QEN_describe.h"
@@ -20,6 +21,7 @@ struct InfoRecord : qen::StructDescription {
   // --inchi: the standard InChI and key (empty when the library made none) and its message
   bool inchi_wanted = false;
   std::string inchi, inchikey, inchi_message;
+  std::optional<std::string> smiles;  // canonical SMILES, with --smiles
 };
 
 }  // namespace qenchem

@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <stdexcept>
 
 #include "apps/qenchem/commands.h"
@@ -50,6 +51,17 @@ qen::StructureReader open_structures(const std::string& file, const std::string&
   try {
     return qen::StructureReader(file, options);
   } catch (const qen::EStructFileError& e) {
+    // An argument that names no file may be a SMILES: read it as one, and when that fails too, say both.
+    std::error_code ec;
+    if (e.Kind() == qen::EStructFileError::sfCannotOpen && file != "-" && !std::filesystem::exists(file, ec) &&
+        (!options.format || *options.format == qen::StructFormat::smiles) && options.shard_n == 0) {
+      qen::TCTab probe(nullptr);
+      if (!probe.ReadFromSMILES(file))
+        throw InputError(std::string(e.what()) + "; read as SMILES: " + probe.ReadError());
+      qen::StructReaderOptions as_smiles;
+      as_smiles.format = qen::StructFormat::smiles;
+      return qen::StructureReader::FromText(file, file, as_smiles);
+    }
     if (e.Kind() == qen::EStructFileError::sfUnknownFormat)
       throw InputError(std::string(e.what()) + "; give it with --format (" + format_list() + ")");
     throw InputError(e.what());

@@ -25,6 +25,9 @@ const std::vector<FormatEntry>& format_table() {
       {StructFormat::sdf, "sdf", {"sd"}},
       {StructFormat::contab, "contab", {}},
       {StructFormat::ctabg, "ctabg", {}},
+      {StructFormat::smiles, "smiles", {"smi"}},
+      {StructFormat::csv, "csv", {}},
+      {StructFormat::tsv, "tsv", {}},
   };
   return table;
 }
@@ -84,6 +87,46 @@ void skip_to_record_end(TextFile& f) {
   }
 }
 
+bool blank_line(std::string_view line) { return line.find_first_not_of(" \t\r\f\v") == std::string_view::npos; }
+
+std::string_view trimmed(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t' || t.front() == '\r')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t' || t.back() == '\r')) t.remove_suffix(1);
+  return t;
+}
+
+// The fields of one line of a CSV or TSV table: separated by `sep`, a field in double quotes may hold the
+// separator, and a doubled quote inside stands for one.
+std::vector<std::string> table_fields(std::string_view line, char sep) {
+  std::vector<std::string> fields(1);
+  bool quoted = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+        fields.back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        fields.back() += c;
+      }
+    } else if (c == '"' && trimmed(fields.back()).empty()) {
+      fields.back().clear();
+      quoted = true;
+    } else if (c == sep) {
+      fields.emplace_back();
+    } else {
+      fields.back() += c;
+    }
+  }
+  return fields;
+}
+
+bool is_line_format(StructFormat f) {
+  return f == StructFormat::smiles || f == StructFormat::csv || f == StructFormat::tsv;
+}
+
 void clear_props(TProps& props) {
   for (auto& p : props) p.ID.clear();
 }
@@ -135,6 +178,14 @@ std::optional<StructFormat> StructFormatByContent(std::string_view Head) {
   if (!lines.empty() && looks_like_counts(lines[0])) return StructFormat::ctab;
   if (Head.find("/CONTAB ") != std::string_view::npos) return StructFormat::contab;
   if (Head.find("/CTABG ") != std::string_view::npos) return StructFormat::ctabg;
+  // A text whose first non-blank line reads as a SMILES is taken for a SMILES file.
+  for (const auto& l : lines) {
+    if (blank_line(l)) continue;
+    if (l.size() > 100000) break;
+    TCTab probe(nullptr);
+    if (probe.ReadFromSMILES(std::string(l))) return StructFormat::smiles;
+    break;
+  }
   return std::nullopt;
 }
 
@@ -237,6 +288,7 @@ void StructureReader::tell_format(const StructReaderOptions& Options) {
   if (!f) f = StructFormatByContent(head);
   if (!f) throw EStructFileError(EStructFileError::sfUnknownFormat, "cannot tell the format of '" + shown_name(file_) + "'");
   format_ = *f;
+  if ((format_ == StructFormat::csv || format_ == StructFormat::tsv) && !own_stream_) read_table_header();
   if (own_stream_ && !splitter_) {
     if (format_ != StructFormat::sdf)
       throw std::invalid_argument(std::string("records are cut from SD texts only, and '") + shown_name(file_) +
@@ -285,7 +337,68 @@ bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
   }
 }
 
+// The header row of a CSV or TSV table (its first non-blank line): the SMILES column, by the name "smiles" in
+// any letter case, and the name column, "name" or else "id".
+void StructureReader::read_table_header() {
+  const char sep = format_ == StructFormat::csv ? ',' : '\t';
+  std::string_view line;
+  while (in_.ReadLnView(line))
+    if (!blank_line(line)) break;
+  const std::vector<std::string> fields = table_fields(line, sep);
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const std::string_view f = trimmed(fields[k]);
+    if (smiles_column_ < 0 && same_letters(f, "smiles")) smiles_column_ = static_cast<int>(k);
+    if (same_letters(f, "name")) name_column_ = static_cast<int>(k);
+    if (name_column_ < 0 && same_letters(f, "id")) name_column_ = static_cast<int>(k);
+  }
+  if (smiles_column_ < 0)
+    throw EStructFileError(EStructFileError::sfUnknownFormat, "'" + shown_name(file_) + "' has no 'smiles' column in its header row");
+}
+
+// SMILES, CSV and TSV files: one record a line.
+bool StructureReader::next_line(TCTab& Tab, StructRecord& Rec) {
+  std::string_view line;
+  long number = 0;
+  std::string broken;
+  for (;;) {
+    number = in_.LineNo();
+    try {
+      if (!in_.ReadLnView(line)) return done_ = true, false;
+    } catch (const EFileReadError&) {
+      throw;
+    } catch (const EInOutError& e) {  // a line too long to keep: a bad record, and reading goes on
+      broken = e.what();
+      break;
+    }
+    if (!blank_line(line)) break;
+  }
+  bool ok = false;
+  if (broken.empty()) {
+    if (format_ == StructFormat::smiles) {
+      ok = Tab.ReadFromSMILES(std::string(line));
+    } else {
+      const std::vector<std::string> fields = table_fields(line, format_ == StructFormat::csv ? ',' : '\t');
+      const auto field = [&](int k) {
+        return k >= 0 && static_cast<std::size_t>(k) < fields.size() ? std::string(trimmed(fields[static_cast<std::size_t>(k)])) : std::string();
+      };
+      const std::string smiles = field(smiles_column_);
+      // Only the SMILES itself: a blank inside the field would start a name.
+      ok = Tab.ReadFromSMILES(smiles.substr(0, smiles.find_first_of(" \t")));
+      if (ok && name_column_ >= 0) Tab.SetStrucName(field(name_column_));
+    }
+    if (!ok) broken = "line " + std::to_string(number) + ": " + Tab.ReadError();
+  }
+  position_.store(in_.Position(), std::memory_order_relaxed);
+  Rec.index = ++count_;
+  Rec.ok = ok;
+  Rec.error = broken;
+  Rec.rejected = !ok;
+  Rec.line = number;
+  return true;
+}
+
 bool StructureReader::next_read(TCTab& Tab, StructRecord& Rec) {
+  if (is_line_format(format_)) return next_line(Tab, Rec);
   bool ok = false;
   std::string broken;
   const long line = in_.LineNo();
@@ -305,6 +418,9 @@ bool StructureReader::next_read(TCTab& Tab, StructRecord& Rec) {
     case StructFormat::sdf:
     case StructFormat::contab:
     case StructFormat::ctabg:
+    case StructFormat::smiles:
+    case StructFormat::csv:
+    case StructFormat::tsv:
       if (in_.Eof()) return done_ = true, false;
       try {
         ok = format_ == StructFormat::sdf      ? Tab.ReadFromMDLSDFile(in_, Rec.props, Rec.items)
