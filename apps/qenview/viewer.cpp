@@ -214,6 +214,7 @@ bool Viewer::OpenFile(const QString& FileName) {
     auto* item = new QListWidgetItem(QString("%1  %2").arg(i + 1).arg(name), FList);
     if (r.rejected) item->setForeground(Qt::gray);
   }
+  FCut = cut;
   ShowRecord(0);
   if (cut) statusBar()->showMessage(QString("Only the first %1 records are shown").arg(kMaxRecords));
   return true;
@@ -235,7 +236,11 @@ void Viewer::ShowRecord(int Index) {
   const QString name = QString::fromStdString(s.StrucName()).trimmed();
   setWindowTitle(QString("%1 - %2 - qenview").arg(name.isEmpty() ? QString("record %1").arg(Index + 1) : name,
                                                   QFileInfo(FFileName).fileName()));
-  FRecordLabel->setText(QString("record %1 of %2").arg(Index + 1).arg(RecordCount()));
+  // A file cut short says so beside the record number for as long as it is shown.
+  FRecordLabel->setText(QString("record %1 of %2%3")
+                            .arg(Index + 1)
+                            .arg(RecordCount())
+                            .arg(FCut ? QString(" (the first %1 of the file)").arg(kMaxRecords) : QString()));
   FMouseLabel->clear();
   if (!r.error.empty())
     statusBar()->showMessage(QString("record %1: %2").arg(Index + 1).arg(QString::fromStdString(r.error)));
@@ -263,12 +268,14 @@ void Viewer::MouseOverStructure(int Atom, double Dist, double X, double Y) {
   const qen::TCTab& s = *FGraph.Structure;
   std::string label;
   FGraph.ConstructElemSymb(Atom, label);
+  // Distance and position in the unit of the file (Angstrom for molfiles), through the table's frame.
+  const qen::TCoordFrame frame = s.WriteCoordFrame();
   QString text = QString("atom %1 %2  distance %3  at x %4, y %5")
                      .arg(Atom)
                      .arg(QString::fromStdString(label))
-                     .arg(Dist, 0, 'f', 3)
-                     .arg(X, 0, 'f', 3)
-                     .arg(-Y, 0, 'f', 3);  // the file's y
+                     .arg(Dist * frame.Scale, 0, 'f', 3)
+                     .arg(frame.Offset[0] + X * frame.Scale, 0, 'f', 3)
+                     .arg(frame.Offset[1] - Y * frame.Scale, 0, 'f', 3);  // the file's y
   qen::RingType ring;
   FGraph.FindRingNextToCursor(static_cast<float>(X), static_cast<float>(Y), ring);
   std::vector<int> atoms;

@@ -83,6 +83,7 @@ class Viewer : public QMainWindow {
   std::vector<Record> FRecords;
   QString FFileName;
   int FCurrent = -1;
+  bool FCut = false;  // the file holds more records than the list shows
 };
 
 }  // namespace qenview
