@@ -14,8 +14,11 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -27,6 +30,8 @@
 #include "cstruct/QEN_sdrecords.h"
 #if QEN_PYTHON_DRAWING
 #include "host/qt/QEN_qthost.h"
+
+#include <QGuiApplication>
 #include "render/QEN_render.h"
 #endif
 #include "host/QEN_textfile.h"
@@ -210,7 +215,9 @@ std::vector<Formula> find_formulas(double mass, double tolerance, const std::str
   qen::TFormulaRec low, high;
   if (const std::string reason = qen::ReadFormulaBounds(bounds_text, low, high); !reason.empty())
     raise_value(reason);
-  if (!(tolerance >= 0)) raise_value("the tolerance must be 0 or more");
+  if (!std::isfinite(mass)) raise_value("the mass must be a finite number, not " + py::str(py::float_(mass)).cast<std::string>());
+  if (!std::isfinite(tolerance) || tolerance < 0)
+    raise_value("the tolerance must be a finite number, 0 or more, not " + py::str(py::float_(tolerance)).cast<std::string>());
   if (limit && *limit == 0) return {};
   std::vector<Formula> found;
   py::gil_scoped_release nogil;
@@ -434,12 +441,18 @@ qen::TCGDispMode display_mode(const std::string& mode) {
   raise_value("unknown drawing mode '" + mode + "' (skeleton, hetero, all, numbers)");
 }
 
-// Qt draws text only inside an application: one is started, headless, at the first drawing (with the GIL),
-// and kept for the life of the process: destroyed among the exit's static destructors, after the interpreter
-// has gone, it would take Qt down in the wrong order.
+// Qt draws text only inside an application, and bitmaps (formula controls too) draw through Qt once its back
+// end is registered. Both happen once, when the module is imported (PYBIND11_MODULE calls this): started at
+// the first drawing instead, the application could land on any thread while other threads were already making
+// formula surfaces. It is kept for the life of the process: destroyed among the exit's static destructors,
+// after the interpreter has gone, it would take Qt down in the wrong order. The package draws into images
+// only, so Qt starts on its offscreen platform unless the caller chose a platform (or made an application).
 void ensure_gui() {
-  static qen::qt::HeadlessApp* app = nullptr;
-  if (!app) app = new qen::qt::HeadlessApp();
+  static qen::qt::HeadlessApp* app = [] {
+    if (QGuiApplication::instance() == nullptr) setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    return new qen::qt::HeadlessApp();
+  }();
+  (void)app;
 }
 
 // Drawing options for the rendering layer; it mirrors its copy of the table unless y_down keeps the table's own.
@@ -667,41 +680,42 @@ class SDReader {
       throw py::error_already_set();
     }
   }
-  ~SDReader() {
-    py::gil_scoped_release nogil;  // the Python file source takes the GIL to let go of its file object
-    splitter_.reset();
-    stream_.reset();
-  }
+  ~SDReader() { close(); }
 
+  // One reader may be used from several threads: next() and close() let the GIL go while they work, so they
+  // take the reader's lock, and a close() (or the with block's end) waits for a next() under way to finish.
+  // After a read error the reader is closed: the error is raised once and the iteration ends.
   std::optional<Molecule> next() {
-    if (!splitter_) return std::nullopt;
     Molecule m;
     bool got = false;
     std::string io_error;
     {
       py::gil_scoped_release nogil;
+      std::lock_guard lock(mutex_);
+      if (!splitter_) return std::nullopt;
       try {
         got = read_record(m);
       } catch (const qen::EInOutError& e) {
         io_error = e.what();
+        close_locked();
+      } catch (...) {  // an exception of the Python file object's read()
+        close_locked();
+        throw;
       }
+      if (!got) close_locked();
     }
     if (!io_error.empty()) {
       PyErr_SetString(PyExc_OSError, io_error.c_str());
       throw py::error_already_set();
     }
-    if (!got) {
-      close();
-      return std::nullopt;
-    }
+    if (!got) return std::nullopt;
     return m;
   }
 
   void close() {
-    py::gil_scoped_release nogil;
-    splitter_.reset();
-    stream_.reset();
-    file_ = nullptr;
+    py::gil_scoped_release nogil;  // the Python file source takes the GIL to let go of its file object
+    std::lock_guard lock(mutex_);
+    close_locked();
   }
 
  private:
@@ -732,6 +746,13 @@ class SDReader {
     }
   }
 
+  void close_locked() {
+    splitter_.reset();
+    stream_.reset();
+    file_ = nullptr;
+  }
+
+  std::mutex mutex_;  // guards everything below
   std::unique_ptr<qen::TStream> stream_;
   FileSource* file_ = nullptr;
   std::unique_ptr<qen::SdRecordSplitter> splitter_;
@@ -770,6 +791,9 @@ PYBIND11_MODULE(_qen, m) {
   m.doc() = "QEN chemistry components: the compiled core of the qen package.";
   // The substructure search keeps no step trace unless asked for one.
   qen::TCTab::SetSubStrucTraceFile("");
+#if QEN_PYTHON_DRAWING
+  ensure_gui();
+#endif
 
   // ---- Formula ----
   py::class_<Formula>(m, "Formula", R"doc(A molecular formula: up to 20 entries of (atomic number, mass number, count).
@@ -797,8 +821,19 @@ with strict=False the formula holds what was read before that point.)doc")
            "0 same formula, 1 this one contains the other and more, 2 the other contains this one and more, "
            "-1 each has atoms the other lacks, -2 one of them is empty.")
       .def("__len__", [](const Formula& f) { return f.rec.FLeng; }, "Number of entries.")
-      .def("__eq__", [](const Formula& a, const Formula& b) { return a.rec == b.rec; })
-      .def("__hash__", [](const Formula& f) { return py::hash(py::cast(f.entries())); })
+      // Any other type is unequal; entries hash as a tuple of tuples, so formulas serve as dict keys.
+      .def("__eq__", [](const Formula& a, py::object b) {
+        return py::isinstance<Formula>(b) && a.rec == b.cast<const Formula&>().rec;
+      }, py::is_operator())
+      .def("__ne__", [](const Formula& a, py::object b) {
+        return !(py::isinstance<Formula>(b) && a.rec == b.cast<const Formula&>().rec);
+      }, py::is_operator())
+      .def("__hash__", [](const Formula& f) {
+        py::tuple entries(static_cast<std::size_t>(f.rec.FLeng));
+        for (int k = 1; k <= f.rec.FLeng; ++k)
+          entries[static_cast<std::size_t>(k - 1)] = py::make_tuple(f.rec.AtNum[k], f.rec.AtWgt[k], f.rec.AtCnt[k]);
+        return py::hash(entries);
+      })
       .def("__str__", &Formula::compact)
       .def("__repr__", [](const Formula& f) { return "Formula('" + f.compact() + "')"; });
 
@@ -919,8 +954,14 @@ text as it stood in the SD file). A molecule owns its data: it stays valid after
       }, [](Molecule& mol, py::object v) {
         if (v.is_none()) return mol.tab->SetBinCASNr(0);
         std::int32_t n = 0;
-        if (py::isinstance<py::int_>(v)) n = v.cast<std::int32_t>();
-        else if (!qen::ConvertStrToCASNr(v.cast<std::string>(), n)) raise_value("not a valid CAS number: " + v.cast<std::string>());
+        if (py::isinstance<py::int_>(v)) {
+          // Beyond what the table's field holds the number would be cut to its low bits: say so instead.
+          const py::int_ i = v;
+          if (i < py::int_(0) || i > py::int_(std::numeric_limits<std::int32_t>::max()))
+            raise_value("CAS number " + py::str(v).cast<std::string>() + " is out of range: a structure holds 0.." +
+                        std::to_string(std::numeric_limits<std::int32_t>::max()) + " (the digits without hyphens)");
+          n = i.cast<std::int32_t>();
+        } else if (!qen::ConvertStrToCASNr(v.cast<std::string>(), n)) raise_value("not a valid CAS number: " + v.cast<std::string>());
         if (!qen::CheckCASNr(n)) raise_value("not a valid CAS number: " + std::to_string(n));
         mol.tab->SetBinCASNr(n);
       }, "CAS registry number as text ('64-17-5'), None when the structure has none.")

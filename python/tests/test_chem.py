@@ -28,6 +28,19 @@ def test_formula_errors_and_lenient_parse():
     assert str(qen.Formula("13C C5 H12")) == "13CC5H12"
 
 
+@pytest.mark.parametrize("other", [None, "H2 O", "H2O", 18, 18.0, ("H2 O",), object()], ids=repr)
+def test_formula_is_unequal_to_other_types(other):
+    water = qen.Formula("H2 O")
+    assert (water == other) is False and (other == water) is False
+    assert (water != other) is True
+
+
+def test_formulas_hash_by_their_entries():
+    table = {qen.Formula("H2 O"): "water", qen.Formula("C2 H6 O"): "ethanol"}
+    assert table[qen.Formula("H2O".replace("O", " O"))] == "water"
+    assert len({qen.Formula("C H4"), qen.Formula("C1 H4"), qen.Formula("H4 C")}) == 2  # entries keep their order
+
+
 def test_find_formulas_equals_qenchem(qenchem):
     bounds = "C0-10 H0-22 N0-4 O0-6"
     want = qenchem("find-formula", "--bounds", bounds, "--mass", "180.0634", "--exact", "--tol", "0.005",
@@ -38,6 +51,15 @@ def test_find_formulas_equals_qenchem(qenchem):
     for bad in ["C0-10 Xx3", "C5-2", "C0-300", ""]:
         with pytest.raises(ValueError):
             qen.find_formulas(180, bounds=bad)
+
+
+@pytest.mark.parametrize("mass,tolerance,reason", [(float("nan"), 0.05, "mass must be a finite number, not nan"),
+                                                   (float("inf"), 0.05, "mass must be a finite number, not inf"),
+                                                   (180.0, float("nan"), "tolerance must be a finite number"),
+                                                   (180.0, -0.1, "tolerance must be a finite number, 0 or more")])
+def test_find_formulas_needs_finite_numbers(mass, tolerance, reason):
+    with pytest.raises(ValueError, match=reason):
+        qen.find_formulas(mass, tolerance)
 
 
 @pytest.mark.parametrize("arg", ["Fe", "43", "U"])
@@ -66,6 +88,21 @@ def test_cas_and_names():
     assert mol.cas == "64-17-5"
     with pytest.raises(ValueError):
         mol.cas = "64-17-6"
+
+
+@pytest.mark.parametrize("value,error,reason", [
+    (2 ** 40, ValueError, "1099511627776 is out of range"),  # no longer cut to its low 32 bits
+    (-64175, ValueError, "out of range"),
+    (64176, ValueError, "not a valid CAS number"),
+    ("64-17-6", ValueError, "not a valid CAS number"),
+    ("99999999999-18-5", ValueError, "not a valid CAS number"),
+])
+def test_cas_numbers_a_structure_cannot_hold(value, error, reason):
+    mol = qen.Molecule()
+    mol.cas = "64-17-5"
+    with pytest.raises(error, match=reason):
+        mol.cas = value
+    assert mol.cas == "64-17-5"
 
 
 @pytest.mark.parametrize("pattern_name,options", [("ethanol.mol", []), ("benzene.mol", ["--bonds"]),
