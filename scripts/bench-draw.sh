@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drawing speed against RDKit: the first 1,000 records of a real SD file drawn to 300 x 200 PNG files, one file
-# per record, by one `qenchem draw --records 1-1000` process and by RDKit's MolDraw2DCairo.
+# per record, by one `qenchem draw --records 1-1000` process and by RDKit's MolDraw2DCairo; FORMAT=svg draws
+# SVG files instead (RDKit's MolDraw2DSVG), STYLE=classic draws qenchem's classic style (default: modern).
 #
 #   scripts/bench-draw.sh [BUILD_DIR] [SDF]      (default build/release; RECORDS=1000 and BENCH_DIR may be set)
 #
@@ -13,6 +14,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/release}
 sdf=${2:-}
 records=${RECORDS:-1000}
+format=${FORMAT:-png}
+style=${STYLE:-modern}
 work=${BENCH_DIR:-${TMPDIR:-/tmp}/qen-bench-draw}
 py=/usr/bin/python3   # Debian's python, where python3-rdkit lives
 mkdir -p "$work"
@@ -47,16 +50,16 @@ qenchem=$build/apps/qenchem
 rm -rf "$work/qen" "$work/rdkit"
 t0=$(date +%s.%N)
 set +e
-QT_QPA_PLATFORM=offscreen "$qenchem" draw "$sdf" --records "1-$records" --size 300x200 -o "$work/qen" 2>"$work/qen-err.txt"
+QT_QPA_PLATFORM=offscreen "$qenchem" draw "$sdf" --records "1-$records" --size 300x200 --to "$format" --style "$style" -o "$work/qen" 2>"$work/qen-err.txt"
 qrc=$?
 set -e
 t1=$(date +%s.%N)
 [[ $qrc -le 1 ]] || { cat "$work/qen-err.txt" >&2; exit 1; }
 t2=$(date +%s.%N)
-"$py" "$here/bench/rdkit_draw.py" "$sdf" "$work/rdkit" "$records" >"$work/rdkit.json"
+"$py" "$here/bench/rdkit_draw.py" "$sdf" "$work/rdkit" "$records" "$format" >"$work/rdkit.json"
 t3=$(date +%s.%N)
 
-"$py" - "$work" "$records" "$t0" "$t1" "$t2" "$t3" "$sdf" <<'PY'
+"$py" - "$work" "$records" "$t0" "$t1" "$t2" "$t3" "$sdf" "$format" "$style" <<'PY'
 import json, os, sys
 work, records = sys.argv[1], int(sys.argv[2])
 t0, t1, t2, t3 = map(float, sys.argv[3:7])
@@ -64,7 +67,9 @@ rd = json.load(open(f"{work}/rdkit.json"))
 q_files = len(os.listdir(f"{work}/qen"))
 q_skipped = sum(1 for line in open(f"{work}/qen-err.txt") if line.rstrip().endswith("; skipped"))
 tq, tr = t1 - t0, t3 - t2
-print(f"drawing {records} records of {sys.argv[7]} to 300x200 PNG files (RDKit {rd['rdkit']} MolDraw2DCairo)")
+fmt, style = sys.argv[8], sys.argv[9]
+print(f"drawing {records} records of {sys.argv[7]} to 300x200 {fmt.upper()} files, qenchem's {style} style "
+      f"(RDKit {rd['rdkit']} {'MolDraw2DSVG' if fmt == 'svg' else 'MolDraw2DCairo'})")
 print(f"{'':10}{'seconds':>9}{'records/s':>11}{'drawn':>7}{'skipped':>9}")
 print(f"{'qenchem':10}{tq:9.2f}{records / tq:11.0f}{q_files:7}{q_skipped:9}")
 print(f"{'RDKit':10}{tr:9.2f}{records / tr:11.0f}{rd['drawn']:7}{rd['skipped']:9}")

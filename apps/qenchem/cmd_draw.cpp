@@ -91,10 +91,18 @@ Format picture_of(const std::string& name) {
   throw UsageError("cannot tell the picture format of '" + name + "'; name it .png or .svg");
 }
 
-// The structure whose matches are highlighted: the first record of a structure file.
+// The structure whose matches are highlighted: the first record of a structure file, or a SMILES when no file
+// of that name exists.
 std::shared_ptr<const qen::TCTab> read_highlight(const std::string& file) {
-  qen::StructureReader input = open_structures(file, "");
   auto pattern = std::make_shared<qen::TCTab>(nullptr);
+  std::error_code ec;
+  if (file != "-" && !fs::exists(file, ec)) {
+    if (!pattern->ReadFromSMILES(file) || pattern->NAtoms() == 0)
+      throw InputError("--highlight " + shown(file) + ": neither a structure file nor a SMILES" +
+                       (pattern->ReadError().empty() ? std::string() : " (" + pattern->ReadError() + ")"));
+    return pattern;
+  }
+  qen::StructureReader input = open_structures(file, "");
   qen::StructRecord rec;
   const std::string name = "--highlight " + shown(file);
   if (!input.next(*pattern, rec)) throw InputError(name + ": no structure in the file");
@@ -345,7 +353,7 @@ void setup_draw(CLI::App& app, Runner& run) {
       ->check(CLI::IsMember(qen::render::StyleNames()))
       ->capture_default_str();
   cmd->add_option("--highlight", opt->highlight,
-                  "structure file whose every match in the drawn structure is coloured (modern style)");
+                  "a structure file or a SMILES; every match in the drawn structure is coloured (modern style)");
   cmd->add_flag("--transparent", opt->transparent, "transparent background instead of white (modern style)");
   cmd->add_option("--to", opt->to, "picture format of --all and --records (default png)")->check(CLI::IsMember({"png", "svg"}));
   all->excludes(records)->excludes(grid)->excludes(record);

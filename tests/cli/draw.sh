@@ -197,6 +197,11 @@ run draw "$odd" --grid 2x2 --records 3-3 -o "$work/pages/one.svg"
 expect_ok draw "$src/examples/solvents.sdf" --grid 3x2 -o "$work/pages/all.png"
 [ -e "$work/pages/all.png" ] && [ ! -e "$work/pages/all-001.png" ] || fail "$last: a grid that fits one page was numbered"
 
+# A SMILES as the pattern: caffeine's N-methyl groups are highlighted; a text that is neither file nor SMILES fails.
+expect_ok draw "$src/examples/caffeine.mol" -o "$work/smiles-hl.png" --highlight 'CN'
+"$py" "$src/tests/cli/png_check.py" "$work/smiles-hl.png" 'any(abs(r - 255) < 3 and abs(g - 176) < 6 and abs(b - 176) < 6 for row in rows for r, g, b in row)' ||
+  fail "$last: the SMILES pattern's matches are not highlighted"
+expect_error 1 draw "$src/examples/caffeine.mol" -o "$work/o/bad-hl.png" --highlight 'C1CC(('
 expect_ok draw --help
 grep -q 'OUT-001.png' "$work/out" || fail "$last: --help does not name the page files"
 expect_error 2 draw "$odd"
