@@ -43,7 +43,7 @@ class ReferenceFormulaSearch {
       bool hit = false;
       if (exact) {
         double sum = 0.0;
-        for (int k = 1; k <= L; ++k) sum = sum + qen::ExactAtWeight(high_.AtNum[k]) * cnt_[k];
+        for (int k = 1; k <= L; ++k) sum = sum + qen::AtomExactMass(high_.AtNum[k], high_.AtWgt[k]) * cnt_[k];
         hit = std::fabs(sum - mass_) < tol_;
       } else {
         std::int64_t sum = 0;

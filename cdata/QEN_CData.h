@@ -41,6 +41,17 @@ double IsotopeMass(std::int32_t Z, std::int32_t A);
 //! 0 for nuclides not found in nature and for unknown ones.
 double IsotopeAbundance(std::int32_t Z, std::int32_t A);
 
+//! True when mass number A marks an isotope of element Z: A is given (not 0) and is not the element's
+//! reference mass number IntAtWeight(Z). Deuterium (1, 2) and carbon 13 (6, 13) are; (6, 12) and (6, 0) are not.
+bool IsIsotopeLabel(std::int32_t Z, std::int32_t A);
+//! Exact mass of one atom of element Z with mass number A, as formulas and structures weigh it: ExactAtWeight(Z)
+//! for an atom without isotope label, the nuclide's IsotopeMass for a labelled one, and A itself for a labelled
+//! nuclide the table does not know. 0 outside 1..103.
+double AtomExactMass(std::int32_t Z, std::int32_t A);
+//! Average weight of one such atom: ChemAtWeight(Z) without isotope label; a labelled atom is that one nuclide,
+//! not the natural mix, so it weighs as AtomExactMass.
+double AtomAverageWeight(std::int32_t Z, std::int32_t A);
+
 // ---- CAS registry numbers (the digits without hyphens, check digit last) ----
 bool CheckCASNr(std::int32_t Number);
 //! Text form, at least 4 digits: 7732185 -> "7732-18-5", 0 -> "0-00-0". Any integer is formatted, valid or not.

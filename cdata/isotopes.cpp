@@ -41,4 +41,18 @@ double IsotopeAbundance(std::int32_t Z, std::int32_t A) {
   return n != nullptr ? n->Abundance : 0.0;
 }
 
+bool IsIsotopeLabel(std::int32_t Z, std::int32_t A) {
+  return Z >= 1 && Z <= MaxAtomicNumber && A != 0 && A != IntAtWeight(Z);
+}
+
+double AtomExactMass(std::int32_t Z, std::int32_t A) {
+  if (!IsIsotopeLabel(Z, A)) return ExactAtWeight(Z);
+  const double mass = IsotopeMass(Z, A);
+  return mass > 0.0 ? mass : static_cast<double>(A);
+}
+
+double AtomAverageWeight(std::int32_t Z, std::int32_t A) {
+  return IsIsotopeLabel(Z, A) ? AtomExactMass(Z, A) : ChemAtWeight(Z);
+}
+
 }  // namespace qen

@@ -83,6 +83,7 @@ struct TFormulaParse {
 
 //! Reads formula text as the formula control does: parts of an optional mass number, a symbol and an optional
 //! count, symbols in any case and consecutive letters one symbol ("C6H12O6", "C H4", "13C1 C5 H12", "D2O").
+//! An isotope may stand in square brackets ("[13C]C5 H12", "C2 H4 O[18O]").
 //! With Groups, a bracket group multiplies its parts by the number after its closing bracket ("Ca(O H)2");
 //! without, a bracket ends the reading. The reading never fails: it keeps what it read before the first part
 //! it cannot take and says where that was.
@@ -95,9 +96,12 @@ std::int32_t CompareFormulas(const TFormulaRec& A, const TFormulaRec& B);
 
 //! Sum of mass number x count over the entries, in integer arithmetic.
 std::int32_t FormulaNominalMass(const TFormulaRec& Formula);
-//! Monoisotopic mass: sum of ExactAtWeight x count, entry by entry in entry order.
+//! Monoisotopic mass: sum of AtomExactMass x count, entry by entry in entry order. An entry with an isotope's
+//! mass number weighs as that nuclide (D2O 20.02312, 13C1 H4 17.03466); one without weighs as the element's
+//! reference isotope (ExactAtWeight), so that unlabelled formulas keep their masses to the last bit.
 double FormulaExactMass(const TFormulaRec& Formula);
-//! Average molecular weight: sum of ChemAtWeight x count, entry by entry in entry order.
+//! Average molecular weight: sum of AtomAverageWeight x count, entry by entry in entry order (ChemAtWeight
+//! for entries without isotope label, the nuclide's mass for labelled ones).
 double FormulaAverageWeight(const TFormulaRec& Formula);
 
 //! A formula search by mass: every count combination between the lower and upper bound records, visited as an
@@ -115,8 +119,8 @@ class FormulaSearch {
   //! counts of LowF, starting at the upper bounds. False, and every find false, when HighF has no positions or
   //! more than 20.
   bool Init(double mass, double tol, const TFormulaRec& LowF, const TFormulaRec& HighF);
-  //! The next combination whose mass fits: with Exact, an exact mass strictly within the tolerance of the
-  //! target; otherwise a nominal mass equal to the rounded target. CheckPlausibility: H + halogens <= 2C + N + 2.
+  //! The next combination whose mass fits: with Exact, an exact mass (AtomExactMass of each position's element
+  //! and mass number, so "D0-4" weighs deuterium) strictly within the tolerance of the target; otherwise a nominal mass equal to the rounded target. CheckPlausibility: H + halogens <= 2C + N + 2.
   //! False when the enumeration is exhausted (it then starts anew), also when the last match was the last
   //! combination, so that a loop until false ends after one pass.
   bool FindNext(bool Exact, bool CheckPlausibility);
@@ -138,6 +142,21 @@ class FormulaSearch {
   bool FSearchAtEnd = false;  // the last find matched the last combination: the next one reports the end
   std::unique_ptr<detail::FormulaSearchCache> FSearchCache;  // what the search keeps between calls
 };
+
+//! The formula as chemists write it, and as qenchem info gives a structure's formula: no blanks, each symbol
+//! followed by its count (1 not written), deuterium and tritium as D and T, any other isotope as its mass
+//! number and symbol in square brackets: "C2H6O", "[13C]C5H12", "C2H4O[18O]", "CDCl3". An entry without
+//! isotope label (mass number 0 or the element's reference one) is its bare symbol, so an unlabelled formula
+//! reads as ever. ReadFormulaText (and ParseFormula for the bracketed isotopes) reads it back.
+std::string CompactFormulaText(const TFormulaRec& Formula);
+
+//! Reads formula text as chemists write it: symbols in their case, a capital starting each ("CH4", "CO2" as
+//! carbon dioxide, "CDCl3", "NaCl"), D and T for deuterium and tritium, isotopes as "13C" or "[13C]", counts
+//! after symbols, blanks or commas between parts allowed, bracket groups as ParseFormula reads them
+//! ("Ca(OH)2"). Text that does not read that way to its end (all small letters, all capitals: "c6h12o6",
+//! "CL3") is read as ParseFormula reads it, whichever reading gets further. Reads CompactFormulaText's form
+//! back.
+TFormulaParse ReadFormulaText(std::string_view Text);
 
 //! The molecular-formula control: holds one formula, parses it from text, writes it as text, compares and
 //! weighs it, searches formulas by mass, and draws it with subscript counts and superscript mass numbers.
@@ -161,6 +180,9 @@ class TMolForm : public TGraphicControl {
   void SetAtCnt(std::int32_t idx, std::int32_t value);
   //! The entries 1..NumAtoms() as a formula record.
   TFormulaRec AsFormulaRec() const;
+  //! Takes the entries of a formula record (one with more than 20 is ignored), then repaints. The typed text
+  //! shown by ShowAsText stays.
+  void SetFormulaRec(const TFormulaRec& Formula);
 
   //! The formula as text with mass numbers, AsString(1): "1H2 16O ".
   std::string MolFormula() const;
@@ -189,8 +211,8 @@ class TMolForm : public TGraphicControl {
   //! -1 each has atoms the other lacks, -2 one of them is empty.
   std::int32_t CompareTo(const TMolForm& OtherFormula) const;
   std::int32_t NominalMolWgt() const;  //!< sum of mass number x count
-  double ExactMolWgt() const;          //!< sum of ExactAtWeight x count (reference isotopes)
-  double ChemMolWgt() const;           //!< sum of ChemAtWeight x count
+  double ExactMolWgt() const;          //!< FormulaExactMass: isotopes weigh as their nuclide
+  double ChemMolWgt() const;           //!< FormulaAverageWeight
   void ShowIt();                       //!< repaints
 
   //! Copies another formula control's formula, display settings and search state (not font, size, position).

@@ -65,6 +65,12 @@ void TMolForm::SetEntries(const TFormulaRec& Formula) {
   }
 }
 
+void TMolForm::SetFormulaRec(const TFormulaRec& Formula) {
+  if (Formula.FLeng < 0 || Formula.FLeng > MaxFormulaEntries) return;
+  SetEntries(Formula);
+  ShowIt();
+}
+
 TFormulaRec TMolForm::AsFormulaRec() const {
   TFormulaRec rec;
   rec.FLeng = FBFLeng;

@@ -47,7 +47,13 @@ enum class State { Start, Isotope, AfterIsotope, Symbol, AfterSymbol, Count, Don
 
 // Reads one part from the 1-based position pos; leaves pos on the character that ended it (not consumed: a
 // letter there starts the next part, a bracket is the caller's) or one past the end of the text.
-FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
+// An isotope may stand in square brackets, as formulas are written with isotopes: "[13C]" and "[18O]2" read
+// as "13C" and "18O2", and an opening square bracket after a symbol or count starts the next part, so that
+// "O[18O]" is two oxygens, not O18.
+// written_case: symbols are read in the case they are written in, a capital starting each ("CH4", "CDCl3",
+// "CO2" is carbon and oxygen), and T stands for tritium beside D; otherwise letters are read in any case and
+// consecutive letters make one symbol.
+FormPart scan_form_part(std::string_view text, std::int32_t& pos, bool written_case = false) {
   const std::int64_t len = static_cast<std::int64_t>(text.size());
   std::int64_t p = std::max<std::int64_t>(pos, 1) - 1;  // no position before the first character
   std::string symbol;
@@ -60,9 +66,12 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
       part.AtEnd = true;
       break;
     }
-    const char c = to_upper(text[static_cast<std::size_t>(p - 1)]);
+    const char raw = text[static_cast<std::size_t>(p - 1)];
+    const char c = written_case ? raw : to_upper(raw);
     if (c == '(' || c == ')') break;
-    const bool letter = is_letter(c), digit = is_digit(c), sep = is_separator(c);
+    const bool letter = is_letter(to_upper(c)), digit = is_digit(c), sep = is_separator(c);
+    const bool capital = is_letter(c);  // in written case a capital starts the next symbol
+    const bool open = c == '[', close = c == ']';
     switch (st) {
       case State::Start:
       case State::Isotope:
@@ -75,16 +84,18 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
         else if (digit) st = State::Done;
         break;
       case State::Symbol:
-        if (letter) symbol += c;
+        if (letter && written_case && capital) st = State::Done;
+        else if (letter) symbol += c;
         else if (digit) add_digit(cnt, c), st = State::Count;
-        else if (sep) st = State::AfterSymbol;
+        else if (sep || close) st = State::AfterSymbol;
+        else if (open) st = State::Done;
         break;
       case State::AfterSymbol:
-        if (letter) st = State::Done;
+        if (letter || open) st = State::Done;
         else if (digit) add_digit(cnt, c), st = State::Count;
         break;
       case State::Count:
-        if (letter || sep) st = State::Done;
+        if (letter || sep || open || close) st = State::Done;
         else if (digit) add_digit(cnt, c);
         break;
       case State::Done:
@@ -98,8 +109,13 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
     return part;
   }
   std::int32_t z = 0;
+  std::int64_t hydrogen_mass = 0;  // deuterium and tritium written with letters of their own
   if (symbol == "D") {
-    z = 1;
+    z = 1, hydrogen_mass = 2;
+  } else if (written_case && symbol == "T") {
+    z = 1, hydrogen_mass = 3;
+  } else if (written_case) {
+    z = AtomicNumber(symbol);
   } else {
     const auto& symbols = upper_symbols();
     for (int k = 1; k <= MaxAtomicNumber && z == 0; ++k)
@@ -109,7 +125,7 @@ FormPart scan_form_part(std::string_view text, std::int32_t& pos) {
     part.Status = prUnknownSymbol;
     return part;
   }
-  const std::int64_t mass = iso != 0 ? iso : (symbol == "D" ? 2 : IntAtWeight(z));
+  const std::int64_t mass = iso != 0 ? iso : (hydrogen_mass != 0 ? hydrogen_mass : IntAtWeight(z));
   const std::int64_t count = cnt != 0 ? cnt : 1;
   // Fermium and mendelevium (257) and lawrencium (256) have no reference mass number that fits a byte, and
   // a wrapped count or mass number would describe another formula: such a part is unreadable.
@@ -156,7 +172,7 @@ TParseResult append_entry(TFormulaRec& f, std::int32_t AtNum, std::int32_t AtWgt
   return prComplete;
 }
 
-TFormulaParse parse_with_groups(std::string_view mform) {
+TFormulaParse parse_with_groups(std::string_view mform, bool written_case) {
   TFormulaParse out;
   const auto len = static_cast<std::int64_t>(mform.size());
   auto at = [&](std::int32_t p) { return mform[static_cast<std::size_t>(p - 1)]; };
@@ -189,7 +205,7 @@ TFormulaParse parse_with_groups(std::string_view mform) {
       ScanDecimal(mform, pos);  // the multiplier was taken at the opening bracket
     } else {
       const std::int32_t start = pos;
-      const FormPart part = scan_form_part(mform, pos);
+      const FormPart part = scan_form_part(mform, pos, written_case);
       TParseResult why = part.Status;
       if (why == prNoSymbol && part.AtEnd) break;  // only characters without meaning ("+") were left
       if (why == prComplete) why = append_entry(out.Formula, part.AtNr, part.AtWt, part.Count * m);
@@ -224,7 +240,17 @@ TFormulaParse parse_without_groups(std::string_view text) {
 }  // namespace
 
 TFormulaParse ParseFormula(std::string_view Text, bool Groups) {
-  return Groups ? parse_with_groups(Text) : parse_without_groups(Text);
+  return Groups ? parse_with_groups(Text, false) : parse_without_groups(Text);
+}
+
+TFormulaParse ReadFormulaText(std::string_view Text) {
+  TFormulaParse written = parse_with_groups(Text, true);
+  if (written.StopPos == 0) return written;
+  // Not written with its capitals (all capitals, all small letters, "Ch4"): read as the formula control
+  // reads, unless that stops sooner.
+  TFormulaParse any_case = parse_with_groups(Text, false);
+  if (any_case.StopPos == 0 || any_case.StopPos >= written.StopPos) return any_case;
+  return written;
 }
 
 void TMolForm::ScanMolFormula(std::string_view mform) {

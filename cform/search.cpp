@@ -436,7 +436,7 @@ bool FormulaSearch::FindNext(bool Exact, bool CheckPlausibility) {
       set_bounds(s, FLowBForm, FHighBForm);
       s.mode.mass = FMassBForm;
       s.mode.tol = FTolBForm;
-      for (int k = 1; k <= L; ++k) s.mode.w[k] = ExactAtWeight(FHighBForm.AtNum[k]);
+      for (int k = 1; k <= L; ++k) s.mode.w[k] = AtomExactMass(FHighBForm.AtNum[k], FHighBForm.AtWgt[k]);
       s.prepare();
       const double slack = 1e-9 * (s.max_rest[0] + std::fabs(FMassBForm) + std::fabs(FTolBForm) + 1.0);
       s.mode.wide_upper = FMassBForm + FTolBForm + slack;

@@ -37,6 +37,25 @@ std::string FormulaText(const TFormulaRec& Formula, TIsotVisib Isotopes, bool Us
   return text;
 }
 
+std::string CompactFormulaText(const TFormulaRec& Formula) {
+  std::string text;
+  const std::int32_t n = std::clamp(Formula.FLeng, 0, MaxFormulaEntries);
+  for (int k = 1; k <= n; ++k) {
+    const std::int32_t z = Formula.AtNum[k], a = Formula.AtWgt[k], count = Formula.AtCnt[k];
+    if (z < 1 || z > MaxAtomicNumber || count < 1) continue;
+    if (z == 1 && a == 2)
+      text += 'D';
+    else if (z == 1 && a == 3)
+      text += 'T';
+    else if (IsIsotopeLabel(z, a))
+      text += '[' + std::to_string(a) + CElemSymb(z) + ']';  // "[13C]", never "13C" after a count
+    else
+      text += CElemSymb(z);
+    if (count > 1) text += std::to_string(count);
+  }
+  return text;
+}
+
 std::string TMolForm::AsString(std::int32_t fmt) const {
   std::string text;
   if (FBFLeng < 1 || FBFLeng > MaxFormulaEntries) return text;
@@ -96,14 +115,14 @@ std::int32_t FormulaNominalMass(const TFormulaRec& Formula) {
 double FormulaExactMass(const TFormulaRec& Formula) {
   double sum = 0.0;
   for (int k = 1; k <= std::clamp(Formula.FLeng, 0, MaxFormulaEntries); ++k)
-    sum = sum + ExactAtWeight(Formula.AtNum[k]) * Formula.AtCnt[k];
+    sum = sum + AtomExactMass(Formula.AtNum[k], Formula.AtWgt[k]) * Formula.AtCnt[k];
   return sum;
 }
 
 double FormulaAverageWeight(const TFormulaRec& Formula) {
   double sum = 0.0;
   for (int k = 1; k <= std::clamp(Formula.FLeng, 0, MaxFormulaEntries); ++k)
-    sum = sum + ChemAtWeight(Formula.AtNum[k]) * Formula.AtCnt[k];
+    sum = sum + AtomAverageWeight(Formula.AtNum[k], Formula.AtWgt[k]) * Formula.AtCnt[k];
   return sum;
 }
 

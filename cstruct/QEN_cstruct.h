@@ -294,9 +294,15 @@ class TCTab : public TComponent {
   void SetHCount(std::int32_t AtIx, std::int32_t Count);
   std::int32_t CalcMissingH() const;
   bool CalcMolecularFormula(TFormulaRec& BForm) const;
+  //! Average molecular weight: the element weights (ChemAtWeight), except that an atom with an isotope label
+  //! (a mass number other than its element's reference one, deuterium atoms included) weighs as its nuclide.
   double CalcChemMolWeight() const;
   //! The same weight for the hydrogen count CalcMissingH gives, when the caller has it already.
   double CalcChemMolWeight(std::int32_t MissingH) const;
+  //! Monoisotopic mass summed atom by atom: ExactAtWeight of each element, labelled atoms as their nuclide
+  //! (AtomExactMass), the hydrogens as CalcMolecularFormula counts them.
+  double CalcExactMolWeight() const;
+  double CalcExactMolWeight(std::int32_t MissingH) const;
 
   // ---- rings (rings.cpp) ----
   std::int32_t FindShortestRings(std::uint16_t AtomIx, RingListType& RingList);

@@ -22,11 +22,12 @@ constexpr std::array<const char*, FrgTypeCount> kGroupNames = {
 void describe_formula(const TCTab& tab, StructDescription& out) {
   TFormulaRec f;
   out.formula_ok = tab.CalcMolecularFormula(f);
-  // A formula that fits holds every hydrogen, implicit and explicit, in its one hydrogen entry, so that entry
-  // spares a second count; without the entry the count is taken (it may be 0 or, for odd drawings, below).
+  // A formula that fits holds every hydrogen, implicit and explicit, in its hydrogen entries (plain, deuterium,
+  // tritium), so they spare a second count; without them the count is taken (it may be 0 or, for odd drawings,
+  // below).
   out.hydrogens = 0;
   for (int k = 1; out.formula_ok && k <= f.FLeng; ++k)
-    if (f.AtNum[k] == 1) out.hydrogens = f.AtCnt[k];
+    if (f.AtNum[k] == 1) out.hydrogens += f.AtCnt[k];
   if (out.hydrogens == 0) out.hydrogens = tab.CalcMissingH();
   out.formula_entries.clear();
   out.formula.clear();
@@ -34,14 +35,12 @@ void describe_formula(const TCTab& tab, StructDescription& out) {
   if (out.formula_ok) {
     for (int k = 1; k <= f.FLeng; ++k) out.formula_entries.push_back({f.AtNum[k], f.AtWgt[k], f.AtCnt[k]});
     exact = FormulaExactMass(f);  // entry by entry, in entry order
-    // "C2H6O", "13CC5H12": no blanks, isotopes (deuterium too, "2H") with their mass number.
-    out.formula = FormulaText(f, ivSpecial, false, "");
+    // "C2H6O", "[13C]C5H12", "CDCl3": no blanks, isotopes written so that the text reads back.
+    out.formula = CompactFormulaText(f);
   } else {
     // The formula record cannot hold this structure (more than 20 kinds of atom, or more than 255 of one):
     // the mass is summed atom by atom instead.
-    exact = out.hydrogens * ExactAtWeight(1);
-    for (int i = 1; i <= tab.NAtoms(); ++i)
-      if (tab.GetAtNum(i) != 1) exact = exact + ExactAtWeight(tab.GetAtNum(i));
+    exact = tab.CalcExactMolWeight(out.hydrogens);
   }
   out.weight = tab.CalcChemMolWeight(out.hydrogens);
   out.exact_mass = exact;

@@ -1,6 +1,7 @@
 // Formula, weight and hydrogens of a structure: implicit hydrogens from a valence table, bond orders and
-// formal charges; the molecular formula as a formula record; the average molecular weight.
+// formal charges; the molecular formula as a formula record; the average molecular weight and the exact mass.
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 
 #include "cdata/QEN_CData.h"
@@ -43,6 +44,26 @@ int charged_valence(std::uint8_t z, int valence, int charge) {
 // order of their first atom.
 constexpr std::uint8_t kFormulaOrder[] = {kCarbon, kHydrogen, kNitrogen, kOxygen, kSulfur, kPhosphorus,
                                           kFluorine, kChlorine, kBromine, kIodine};
+
+// Hydrogens with a mass number of their own (deuterium, tritium), by mass number: every explicit hydrogen
+// atom with an isotope label, counted where NrHAtoms counts it (once at each heavy neighbour, or by itself
+// when it stands alone and counts itself). These hydrogens are part of CalcMissingH's total.
+std::array<std::int32_t, 256> labelled_hydrogens(const TCTab& tab) {
+  std::array<std::int32_t, 256> count{};
+  for (int i = 1; i <= tab.NAtoms(); ++i) {
+    const CTElem atom = tab.GetAtomEntries(i);
+    if (atom.AtNum == kHydrogen) {
+      if (IsIsotopeLabel(kHydrogen, atom.AtWeight) && tab.NrHAtoms(i) > 0) ++count[atom.AtWeight];
+      continue;
+    }
+    for (int j = 1; j <= tab.GetNBonds(i); ++j) {
+      const std::int32_t partner = atom.ConnTo[j];
+      if (tab.GetAtNum(partner) == kHydrogen && IsIsotopeLabel(kHydrogen, tab.GetAtWeight(partner)))
+        ++count[tab.GetAtWeight(partner)];
+    }
+  }
+  return count;
+}
 
 struct WorkEntry {
   std::uint8_t AtNum = 0, AtWgt = 0;
@@ -110,8 +131,18 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
   int n = 0;
   bool fits = true;
 
-  const std::int32_t nh = CalcMissingH();
+  // Plain hydrogens first, then deuterium and tritium atoms as entries of their own mass number.
+  const auto labelled = labelled_hydrogens(*this);
+  std::int32_t nh = CalcMissingH();
+  for (std::int32_t count : labelled) nh -= count;
   if (nh > 0) work[n++] = WorkEntry{kHydrogen, 1, nh};
+  for (std::size_t a = 0; a < labelled.size(); ++a) {
+    if (labelled[a] == 0) continue;
+    if (n < MaxFormulaEntries)
+      work[n++] = WorkEntry{kHydrogen, static_cast<std::uint8_t>(a), labelled[a]};
+    else
+      fits = false;
+  }
   for (int i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& atom = FAtomEntries[i];
     if (atom.AtNum == kHydrogen) continue;  // explicit hydrogens are counted at their neighbours
@@ -149,11 +180,34 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
 
 double TCTab::CalcChemMolWeight() const { return CalcChemMolWeight(CalcMissingH()); }
 
+// Both weights: the plain hydrogens, the labelled hydrogen atoms as their nuclide, then every other atom by
+// its element and mass number. Without labels the sums are the element weights in the same order as ever.
 double TCTab::CalcChemMolWeight(std::int32_t MissingH) const {
-  double w = MissingH * ChemAtWeight(kHydrogen);
+  const auto labelled = labelled_hydrogens(*this);
+  std::int32_t plain = MissingH;
+  for (std::int32_t count : labelled) plain -= count;
+  double w = plain * ChemAtWeight(kHydrogen);
+  for (std::size_t a = 0; a < labelled.size(); ++a)
+    if (labelled[a] > 0) w = w + labelled[a] * AtomAverageWeight(kHydrogen, static_cast<std::int32_t>(a));
   for (int i = 1; i <= FNumValidAtoms; ++i) {
-    const std::uint8_t z = FAtomEntries[i].AtNum;
-    if (z != kHydrogen) w = w + ChemAtWeight(z);
+    const CTElem& atom = FAtomEntries[i];
+    if (atom.AtNum != kHydrogen) w = w + AtomAverageWeight(atom.AtNum, atom.AtWeight);
+  }
+  return w;
+}
+
+double TCTab::CalcExactMolWeight() const { return CalcExactMolWeight(CalcMissingH()); }
+
+double TCTab::CalcExactMolWeight(std::int32_t MissingH) const {
+  const auto labelled = labelled_hydrogens(*this);
+  std::int32_t plain = MissingH;
+  for (std::int32_t count : labelled) plain -= count;
+  double w = plain * ExactAtWeight(kHydrogen);
+  for (std::size_t a = 0; a < labelled.size(); ++a)
+    if (labelled[a] > 0) w = w + labelled[a] * AtomExactMass(kHydrogen, static_cast<std::int32_t>(a));
+  for (int i = 1; i <= FNumValidAtoms; ++i) {
+    const CTElem& atom = FAtomEntries[i];
+    if (atom.AtNum != kHydrogen) w = w + AtomExactMass(atom.AtNum, atom.AtWeight);
   }
   return w;
 }

@@ -84,6 +84,12 @@ const ParseCase kGroupCases[] = {
     {"FermiumWithMassNumber", "253Fm", {{100, 253, 1}}, 0, prComplete},
     {"EndlessDigits", "C99999999999999999999", {}, 1, prTooLarge},
     {"StrayDigit", "13 5C", {}, 1, prNoSymbol},
+    // Isotopes in square brackets, as formulas with isotopes are written.
+    {"BracketedIsotope", "[13C]C5 H12", {{6, 13, 1}, {6, 12, 5}, {1, 1, 12}}, 0, prComplete},
+    {"BracketedIsotopeWithCount", "[13C]2 H6", {{6, 13, 2}, {1, 1, 6}}, 0, prComplete},
+    {"BracketAfterSymbolStartsNextPart", "C2 H4 O[18O]", {{6, 12, 2}, {1, 1, 4}, {8, 16, 1}, {8, 18, 1}}, 0,
+     prComplete},
+    {"BracketAfterCountStartsNextPart", "C[2H]Cl3", {{6, 12, 1}, {1, 2, 1}, {17, 35, 3}}, 0, prComplete},
     // The 21st part has no entry left.
     {"TwentyOneParts", "H C N O S P F Cl Br I B Si Na K Mg Ca Fe Cu Zn Ag Au", {}, 0, prTooManyParts},
 };
@@ -367,6 +373,98 @@ TEST(FormulaTextStyles, DeuteriumAsHydrogenWhenAsked) {
   EXPECT_EQ(FormulaEntryText(1, 3, 1, ivSpecial, true), "3H");  // tritium has no letter of its own here
 }
 
+// ---- formulas as chemists write them ----
+
+// ReadFormulaText: symbols in their written case; text not written that way is read as the control reads it.
+const ParseCase kWrittenCases[] = {
+    {"Methane", "CH4", {{6, 12, 1}, {1, 1, 4}}, 0, prComplete},
+    {"CarbonDioxideNotCobalt", "CO2", {{6, 12, 1}, {8, 16, 2}}, 0, prComplete},
+    {"NitricOxideNotNobelium", "NO", {{7, 14, 1}, {8, 16, 1}}, 0, prComplete},
+    {"CobaltWrittenAsCobalt", "Co2", {{27, 59, 2}}, 0, prComplete},
+    {"ChloroformD", "CDCl3", {{6, 12, 1}, {1, 2, 1}, {17, 35, 3}}, 0, prComplete},
+    {"TritiatedWater", "T2O", {{1, 3, 2}, {8, 16, 1}}, 0, prComplete},
+    {"BracketedCarbon13", "[13C]C5H12", {{6, 13, 1}, {6, 12, 5}, {1, 1, 12}}, 0, prComplete},
+    {"BracketedOxygen18", "C2H4O[18O]", {{6, 12, 2}, {1, 1, 4}, {8, 16, 1}, {8, 18, 1}}, 0, prComplete},
+    {"MassNumberWithoutBrackets", "13CH4", {{6, 13, 1}, {1, 1, 4}}, 0, prComplete},
+    {"Ethanol", "C2H5OH", {{6, 12, 2}, {1, 1, 5}, {8, 16, 1}, {1, 1, 1}}, 0, prComplete},
+    {"GroupWithoutBlanks", "Ca(OH)2", {{20, 40, 1}, {8, 16, 2}, {1, 1, 2}}, 0, prComplete},
+    {"SaltTwoLetterSymbols", "NaCl", {{11, 23, 1}, {17, 35, 1}}, 0, prComplete},
+    {"ControlOutputForm", "12C6 1H12 16O6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, prComplete},
+    // Not written with capitals: the control's reading.
+    {"SmallLetters", "c6h12o6", {{6, 12, 6}, {1, 1, 12}, {8, 16, 6}}, 0, prComplete},
+    {"CapitalsOnly", "CL3", {{17, 35, 3}}, 0, prComplete},
+    {"SmallLettersCobalt", "co2", {{27, 59, 2}}, 0, prComplete},
+    {"SmallLettersStop", "ch4", {}, 1, prUnknownSymbol},
+    // Where neither reading gets to the end, the one that gets further is kept.
+    {"WrittenReadsFurther", "CH4Xy", {{6, 12, 1}, {1, 1, 4}}, 4, prUnknownSymbol},
+    {"NoElement", "Xy2", {}, 1, prUnknownSymbol},
+};
+
+class WrittenFormula : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(WrittenFormula, GivesEntriesAndStop) {
+  const ParseCase& c = GetParam();
+  const TFormulaParse parsed = ReadFormulaText(c.text);
+  EXPECT_EQ(show(record_entries(parsed.Formula)), show(c.expected));
+  EXPECT_EQ(parsed.StopPos, c.stop_pos);
+  EXPECT_EQ(parsed.StopReason, c.stop_reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, WrittenFormula, testing::ValuesIn(kWrittenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// CompactFormulaText: isotopes written so that they cannot be read as counts or as other elements, and the
+// text reads back into the same entries; an unlabelled formula is written as the compact style always wrote it.
+struct CompactCase {
+  const char* name;
+  const char* formula;  // read by ParseFormula
+  const char* compact;
+};
+
+const CompactCase kCompactCases[] = {
+    {"Ethanol", "C2 H6 O", "C2H6O"},
+    {"Methane", "C H4", "CH4"},
+    {"SplitEntriesStaySplit", "C2 H6 C1", "C2H6C"},
+    {"Carbon13", "13C1 C5 H12", "[13C]C5H12"},
+    {"Carbon13Twice", "13C2 H6", "[13C]2H6"},
+    {"Oxygen18AfterOxygen", "C2 H4 O1 18O1", "C2H4O[18O]"},
+    {"ChloroformD", "C D Cl3", "CDCl3"},
+    {"DeuteriumByMassNumber", "2H2 O", "D2O"},
+    {"Tritium", "3H2 O", "T2O"},
+    {"Chlorine37", "13C1 C2 H8 N1 37Cl", "[13C]C2H8N[37Cl]"},
+    {"HeavyHydrogen4", "C H3 4H1", "CH3[4H]"},
+    {"ReferenceMassWritten", "12C6 1H12 16O6", "C6H12O6"},
+    {"NoReferenceMassFits", "253Fm", "[253Fm]"},
+    {"Empty", "", ""},
+};
+
+class CompactText : public testing::TestWithParam<CompactCase> {};
+
+TEST_P(CompactText, WritesAndReadsBack) {
+  const CompactCase& c = GetParam();
+  const TFormulaRec f = ParseFormula(c.formula).Formula;
+  EXPECT_EQ(CompactFormulaText(f), c.compact);
+  const TFormulaParse back = ReadFormulaText(c.compact);
+  EXPECT_EQ(back.StopPos, 0);
+  EXPECT_EQ(show(record_entries(back.Formula)), show(record_entries(f)));
+  bool labelled = false;
+  for (int k = 1; k <= f.FLeng; ++k) labelled = labelled || IsIsotopeLabel(f.AtNum[k], f.AtWgt[k]);
+  if (!labelled) {
+    EXPECT_EQ(CompactFormulaText(f), FormulaText(f, ivSpecial, false, ""));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, CompactText, testing::ValuesIn(kCompactCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CompactText, CountZeroAndEntriesWithoutElementWriteNothing) {
+  TFormulaRec f = ParseFormula("C6 H12 O6").Formula;
+  f.AtCnt[2] = 0;
+  EXPECT_EQ(CompactFormulaText(f), "C6O6");
+  f.AtNum[1] = 0;
+  EXPECT_EQ(CompactFormulaText(f), "O6");
+}
+
 // ---- comparison ----
 
 struct CompareCase {
@@ -423,8 +521,7 @@ TEST(FormulaMasses, FollowTheEntries) {
   EXPECT_DOUBLE_EQ(f.ChemMolWgt(), 1.00797 * 2 + 15.9994);
   const double water = f.ExactMolWgt();
 
-  f.SetMolFormula("D2O");  // the nominal mass honours the isotope, the exact mass does not
-  EXPECT_EQ(f.NominalMolWgt(), 20);
+  f.SetMolFormula("H2 16O1");  // mass numbers written out are no label
   EXPECT_EQ(f.ExactMolWgt(), water);
 
   f.SetMolFormula("C6H12O6");
@@ -440,6 +537,43 @@ TEST(FormulaMasses, FollowTheEntries) {
   EXPECT_EQ(f.ExactMolWgt(), 0.0);
   EXPECT_EQ(f.ChemMolWgt(), 0.0);
 }
+
+// Entries with an isotope's mass number weigh as that nuclide in the exact and the average mass; RDKit gives
+// the same masses for the same labelled molecules (CalcExactMolWt, MolWt), to the element table's precision.
+struct LabelMassCase {
+  const char* name;
+  const char* formula;
+  int nominal;
+  double exact, average;
+};
+
+const LabelMassCase kLabelMassCases[] = {
+    {"HeavyWater", "D2O", 20, 20.023118, 20.0272},
+    {"HeavyWaterAsTwoH", "2H2 O", 20, 20.023118, 20.0272},
+    {"Carbon13Methane", "13C1 H4", 17, 17.034655, 17.0354},
+    {"ChloroformD", "C D Cl3", 119, 118.92066, 120.3841},
+    {"Chlorine37", "C H3 37Cl", 52, 51.989378, 52.0009},
+    {"Oxygen18AceticAcid", "C2 H4 O1 18O", 62, 62.025376, 62.0522},
+    {"TwoCarbon13", "13C2 H6", 32, 32.053660, 32.0547},
+    {"UnknownNuclideWeighsItsMassNumber", "99C1 H4", 103, 103.0313, 103.0320},
+};
+
+class FormulaLabelMasses : public testing::TestWithParam<LabelMassCase> {};
+
+TEST_P(FormulaLabelMasses, WeighTheNuclide) {
+  const LabelMassCase& c = GetParam();
+  const TFormulaRec f = ParseFormula(c.formula).Formula;
+  EXPECT_EQ(FormulaNominalMass(f), c.nominal);
+  EXPECT_NEAR(FormulaExactMass(f), c.exact, 1e-5);
+  EXPECT_NEAR(FormulaAverageWeight(f), c.average, 2e-3);
+  TMolForm form(nullptr);  // the control weighs through the same functions
+  form.SetMolFormula(c.formula);
+  EXPECT_EQ(form.ExactMolWgt(), FormulaExactMass(f));
+  EXPECT_EQ(form.ChemMolWgt(), FormulaAverageWeight(f));
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, FormulaLabelMasses, testing::ValuesIn(kLabelMassCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormulaMasses, LargestFormulaDoesNotOverflow) {
   TMolForm f(nullptr);

@@ -204,6 +204,22 @@ TEST(FormulaSearch, AssignCarriesTheSearchOn) {
   EXPECT_EQ(counts(b), (std::vector<int>{9, 8, 4}));
 }
 
+// Exact masses weigh each position's nuclide: heavy water is found at its own mass, not as the D4O whose
+// reference-isotope mass (4 x 1.007825 + 15.994915) lies near it.
+TEST(FormulaSearch, ExactMassWeighsIsotopePositions) {
+  TFormulaRec low, high;
+  ASSERT_EQ(ReadFormulaBounds("D0-4 O0-2", low, high), "");
+  FormulaSearch s;
+  ASSERT_TRUE(s.Init(20.0231, 0.005, low, high));
+  std::vector<std::string> found;
+  while (s.FindNext(true, false)) found.push_back(FormulaText(s.Match()));
+  EXPECT_EQ(found, (std::vector<std::string>{"D2 O"}));
+  ASSERT_EQ(ReadFormulaBounds("13C0-2 H0-8", low, high), "");
+  ASSERT_TRUE(s.Init(17.034655, 0.0001, low, high));
+  ASSERT_TRUE(s.FindNext(true, false));
+  EXPECT_EQ(FormulaText(s.Match()), "13C H4");
+}
+
 // A copy of a search is a search of its own at the same point: it goes on with the same next match, and
 // neither disturbs the other afterwards.
 TEST(FormulaSearch, CopiesGoOnIndependently) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cform/QEN_cform.h"
 #include "cstruct/QEN_cstruct.h"
 
 using namespace qen;
@@ -182,7 +183,73 @@ TEST(StructureFormula, IsotopesAreSeparateEntriesInOrderOfTheirFirstAtom) {
   TFormulaRec f;
   ASSERT_TRUE(t.CalcMolecularFormula(f));
   EXPECT_EQ(entries(f), "(6,13,2)(6,12,1)(1,1,8)");
-  EXPECT_EQ(t.CalcChemMolWeight(), 8 * 1.00797 + 12.01115 + 12.01115 + 12.01115);  // weights ignore isotopes
+  // A labelled atom is one nuclide, not the natural mix: it weighs as carbon 13.
+  EXPECT_EQ(t.CalcChemMolWeight(), 8 * 1.00797 + 13.00335484 + 12.01115 + 13.00335484);
+}
+
+// Labelled atoms, hydrogens among them, in the formula and in both masses. Masses as RDKit gives them for the
+// same structures (CalcExactMolWt, MolWt), to the element table's precision.
+struct LabelCase {
+  const char* name;
+  std::vector<Atom> atoms;
+  std::vector<Bond> bonds;
+  const char* formula;
+  int hydrogens;  // CalcMissingH: plain and labelled hydrogens together
+  double exact, average;
+};
+
+const LabelCase kLabelCases[] = {
+    {"ChloroformD", {{1, 0, 2}, {6}, {17}, {17}, {17}}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 1}, {2, 5, 1}},
+     "(6,12,1)(1,2,1)(17,35,3)", 1, 118.92066, 120.3841},
+    {"HeavyWater", {{1, 0, 2}, {8}, {1, 0, 2}}, {{1, 2, 1}, {2, 3, 1}}, "(1,2,2)(8,16,1)", 2, 20.023118, 20.0272},
+    {"TritiatedWater", {{8}, {1, 0, 3}}, {{1, 2, 1}}, "(1,1,1)(1,3,1)(8,16,1)", 2, 20.018789, 20.0230},
+    // Plain hydrogens, implicit and explicit, stay one entry before the labelled ones.
+    {"DideuteroMethane", {{1, 0, 2}, {6}, {1}, {1, 0, 2}}, {{1, 2, 1}, {2, 3, 1}, {2, 4, 1}},
+     "(6,12,1)(1,1,2)(1,2,2)", 4, 18.043854, 18.0552},
+    {"Carbon13Methane", {{6, 0, 13}}, {}, "(6,13,1)(1,1,4)", 4, 17.034655, 17.0354},
+    {"Oxygen18AceticAcid", {{6}, {6}, {8}, {8, 0, 18}}, {{1, 2, 1}, {2, 3, 2}, {2, 4, 1}},
+     "(6,12,2)(1,1,4)(8,16,1)(8,18,1)", 4, 62.025376, 62.0522},
+    // A nuclide the isotope table does not know weighs its mass number.
+    {"UnknownNuclide", {{6, 0, 99}}, {}, "(6,99,1)(1,1,4)", 4, 103.0313, 103.0319},
+};
+
+class StructureLabels : public testing::TestWithParam<LabelCase> {};
+
+TEST_P(StructureLabels, FormulaAndMasses) {
+  const LabelCase& c = GetParam();
+  TCTab t(nullptr);
+  build(t, c.atoms, c.bonds);
+  TFormulaRec f;
+  ASSERT_TRUE(t.CalcMolecularFormula(f));
+  EXPECT_EQ(entries(f), c.formula);
+  EXPECT_EQ(t.CalcMissingH(), c.hydrogens);
+  EXPECT_NEAR(t.CalcExactMolWeight(), c.exact, 1e-5);
+  EXPECT_NEAR(t.CalcChemMolWeight(), c.average, 2e-3);
+  // Atom by atom and entry by entry the structure weighs the same.
+  EXPECT_NEAR(FormulaExactMass(f), t.CalcExactMolWeight(), 1e-9);
+  EXPECT_NEAR(FormulaAverageWeight(f), t.CalcChemMolWeight(), 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formula, StructureLabels, testing::ValuesIn(kLabelCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A structure without any label keeps the weights it always had, to the last bit; a mass number of 0 (an
+// atom built in code without one) is no label either.
+TEST(StructureLabels, UnlabelledMassesUnchanged) {
+  TCTab t(nullptr);
+  build(t, {{8}, {6}, {6}, {1}}, {{1, 2, 1}, {2, 3, 1}, {3, 4, 1}});
+  const int h = t.CalcMissingH();
+  double exact = h * ExactAtWeight(1), average = h * ChemAtWeight(1);
+  for (int z : {8, 6, 6}) exact = exact + ExactAtWeight(z), average = average + ChemAtWeight(z);
+  EXPECT_EQ(t.CalcExactMolWeight(), exact);
+  EXPECT_EQ(t.CalcChemMolWeight(), average);
+  t.SetAtWeight(2, 0);
+  t.SetAtWeight(4, 0);
+  EXPECT_EQ(t.CalcExactMolWeight(), exact);
+  EXPECT_EQ(t.CalcChemMolWeight(), average);
+  TFormulaRec f;
+  ASSERT_TRUE(t.CalcMolecularFormula(f));
+  EXPECT_EQ(entries(f), "(6,0,1)(6,12,1)(1,1,6)(8,16,1)");
 }
 
 TEST(StructureFormula, ExplicitAndLoneHydrogens) {

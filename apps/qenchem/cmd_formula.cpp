@@ -42,7 +42,8 @@ const char* stop_reason(qen::TParseResult why) {
   switch (why) {
     case qen::prNoSymbol: return "no element symbol there";
     case qen::prUnknownSymbol:
-      return "no element has this symbol (letters written together, as in CH4, read as one symbol)";
+      return "no element has this symbol (in text not written with capitals, letters written together read as one "
+             "symbol: ch4 reads ch)";
     case qen::prTooLarge: return "a count or mass number above 255";
     case qen::prTooManyParts: return "a formula holds at most 20 entries";
     default: return "";
@@ -51,19 +52,20 @@ const char* stop_reason(qen::TParseResult why) {
 
 // Draws the formula control into a PNG. Without a width the control is made as wide as the formula.
 void draw_png(const FormulaOptions& opt) {
+  const qen::TFormulaRec formula = qen::ReadFormulaText(opt.text).Formula;
   qen::TMolForm form(nullptr);
   form.Font()->SetSize(opt.font_size);
   form.SetIsotopeVis(opt.isotopes == "always" ? qen::ivAlways : opt.isotopes == "none" ? qen::ivNone : qen::ivSpecial);
   if (opt.width > 0) {
     form.SetWidth(opt.width);
   } else {
-    form.SetVisible(false);  // parsed without painting, to be measured
-    form.SetMolFormula(opt.text);
+    form.SetVisible(false);  // set without painting, to be measured
+    form.SetFormulaRec(formula);
     form.SetWidth(form.NaturalWidth());
     form.SetVisible(true);
   }
   try {
-    form.SetMolFormula(opt.text);  // parses and paints
+    form.SetFormulaRec(formula);  // paints
   } catch (const qen::EOutOfResources&) {
     throw InputError("the drawing would be " + std::to_string(form.Width()) + " pixels wide, too wide for a picture");
   }
@@ -83,7 +85,7 @@ int run_formula(const FormulaOptions& opt) {
     draw_png(opt);  // before any output: a file that cannot be written is an error
   }
 
-  const qen::TFormulaParse parsed = qen::ParseFormula(opt.text);
+  const qen::TFormulaParse parsed = qen::ReadFormulaText(opt.text);
   if (parsed.StopPos != 0) {
     const auto pos = static_cast<std::size_t>(parsed.StopPos);
     std::cerr << "qenchem: note: the formula was read up to position " << pos << " (\"" << shown(opt.text.substr(pos - 1))
@@ -221,8 +223,9 @@ void setup_formula(CLI::App& app, Runner& run) {
   auto* cmd = app.add_subcommand("formula", "Parse a molecular formula and print its text forms and masses; "
                                             "-o draws it");
   cmd->add_option("TEXT", opt->text,
-                  "the formula: symbols divided by counts, blanks or commas (C6H12O6, \"C H4\"; CH4 reads the symbol "
-                  "CH), mass numbers in front (13C2), D for deuterium, groups in brackets (Ca(O H)2)")
+                  "the formula as chemists write it (C6H12O6, CH4, CDCl3, Ca(OH)2), isotopes as mass number and symbol "
+                  "([13C]H4 or 13C H4), D and T for deuterium and tritium; text all in small letters or all in "
+                  "capitals reads symbols in any case, divided by counts, blanks or commas (\"c h4\")")
       ->required();
   cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->add_option("-o,--output", opt->png, "draw the formula control into this PNG file");

@@ -28,11 +28,22 @@ grep -qx "average weight   180.15894 u" "$work/out" || fail "$last: weight line:
 expect_ok info "$src/examples/ethanol.mol"
 grep -qx "  exact_mass        46.041865" "$work/out" || fail "$last: exact_mass line: $(grep exact "$work/out")"
 
+# Symbols read in the case they are written in; text in small letters or capitals only reads letters written
+# together as one symbol.
+expect_ok formula CH4 --json
+check_json 'd["entries"] == [[6,12,1],[1,1,4]] and d["stopped_at"] is None'
+expect_ok formula CO2 --json
+check_json 'd["entries"] == [[6,12,1],[8,16,2]]'
+expect_ok formula "Ca(OH)2" --json
+check_json 'd["entries"] == [[20,40,1],[8,16,2],[1,1,2]]'
+expect_ok formula co2 --json
+check_json 'd["entries"] == [[27,59,2]]'
+
 # The parser never fails: it keeps what it read, says where it stopped, exits 0.
-expect_note formula CH4 --json
+expect_note formula ch4 --json
 check_json 'd["entries"] == [] and d["stopped_at"] == 1'
 grep -q "position 1" "$work/err" || fail "$last: the note does not say where: $(cat "$work/err")"
-expect_note formula C2H5OH --json
+expect_note formula c2h5oh --json
 check_json 'd["entries"] == [[6,12,2],[1,1,5]] and d["stopped_at"] == 5'
 expect_note formula "C256 H514" --json
 check_json 'd["entries"] == [] and d["nominal_mass"] == 0'
@@ -56,6 +67,38 @@ expect_error 2 formula
 expect_error 2 formula H2O --isotopes sometimes
 expect_ok formula --help
 
+# The formula of info reads back: same entries, same masses, labelled structures included.
+py=python3
+[ -x /usr/bin/python3 ] && py=/usr/bin/python3
+for file in chloroform-d.mol ethanol.mol solvents.sdf; do
+  expect_ok info "$src/examples/$file" --json
+  cp "$work/out" "$work/info.json"
+  count=$("$py" -c 'import json,sys; print(len(json.load(open(sys.argv[1]))["records"]))' "$work/info.json")
+  for ((i = 0; i < count; i++)); do
+    text=$("$py" -c 'import json,sys; print(json.load(open(sys.argv[1]))["records"][int(sys.argv[2])]["formula"])' \
+           "$work/info.json" "$i")
+    expect_ok formula "$text" --json
+    "$py" - "$work/info.json" "$i" "$work/out" <<'PY' || fail "formula $text: does not read back as info gave it"
+import json, sys
+rec = json.load(open(sys.argv[1]))["records"][int(sys.argv[2])]
+back = json.load(open(sys.argv[3]))
+ok = back["entries"] == rec["formula_entries"] and back["stopped_at"] is None
+ok = ok and abs(back["exact_mass"] - rec["exact_mass"]) < 1e-9
+sys.exit(0 if ok else 1)
+PY
+  done
+done
+expect_ok info "$src/examples/chloroform-d.mol" --json
+check_json 'd["records"][0]["formula"] == "CDCl3" and d["records"][0]["formula_entries"] == [[6,12,1],[1,2,1],[17,35,3]]'
+check_json 'abs(d["records"][0]["exact_mass"] - 118.92066) < 1e-5 and abs(d["records"][0]["weight"] - 120.3841) < 2e-3'
+check_json 'd["records"][0]["hydrogens"] == 1'
+expect_ok formula "[13C]C5H12" --json
+check_json 'd["entries"] == [[6,13,1],[6,12,5],[1,1,12]]'
+expect_ok formula "C2H4O[18O]" --json
+check_json 'd["entries"] == [[6,12,2],[1,1,4],[8,16,1],[8,18,1]] and abs(d["exact_mass"] - 62.025376) < 1e-5'
+expect_ok formula D2O --json
+check_json 'abs(d["exact_mass"] - 20.023118) < 1e-5'
+
 # ---- find-formula ----
 expect_ok find-formula --bounds "C0-10 H0-22 O0-5" --mass 180 --json
 check_json 'list(d) == ["matches","count"] and d["matches"][:4] == ["C10 H12 O3","C9 H8 O4","C8 H20 O4","C8 H4 O5"] and d["count"] == len(d["matches"])'
@@ -71,6 +114,9 @@ expect_ok find-formula --bounds "13C0-1 C0-6 D0-2 H0-12" --mass 87 --json
 check_json '"13C C6 D2" in d["matches"] or any(m.startswith("13C") for m in d["matches"])'
 expect_ok find-formula --bounds "C0-10 O0-5" --mass 13 --json
 check_json 'd["matches"] == [] and d["count"] == 0'
+# Exact masses weigh deuterium as deuterium: heavy water at its own mass, not D4O.
+expect_ok find-formula --bounds "D0-4 O0-2" --mass 20.0231 --exact --tol 0.005 --json
+check_json 'd["matches"] == ["D2 O"]'
 expect_ok find-formula --bounds "C0-10 H0-22 O0-5" --mass 180
 tail -n 1 "$work/out" | grep -q "formulas" || fail "$last: no count line"
 # With stderr on a terminal a ticker thread runs beside the search; it is stopped and its line wiped before
@@ -110,6 +156,6 @@ cat >"$work/isotope.mol" <<'EOF'
 M  END
 EOF
 expect_ok info "$work/isotope.mol" --json
-check_json 'd["records"][0]["formula"] == "13CCH6" and d["records"][0]["formula_entries"] == [[6,13,1],[6,12,1],[1,1,6]]'
+check_json 'd["records"][0]["formula"] == "[13C]CH6" and d["records"][0]["formula_entries"] == [[6,13,1],[6,12,1],[1,1,6]]'
 
 finish "formula CLI"
