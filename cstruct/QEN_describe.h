@@ -29,7 +29,7 @@ struct StructDescription {
   std::int32_t charge = 0; //!< sum of the atoms' charges
 
   bool formula_ok = false;  //!< false: the formula record cannot hold the structure (kFormulaLimitText)
-  std::string formula;      //!< compact text, no blanks, isotopes with their mass numbers ("C2H6O", "13CC5H12")
+  std::string formula;      //!< CompactFormulaText: no blanks, isotopes that read back ("C2H6O", "[13C]C5H12")
   std::vector<std::array<std::int32_t, 3>> formula_entries;  //!< [Z, mass number, count] in formula order
   std::int32_t hydrogens = 0;  //!< every hydrogen, implicit and explicit
   double weight = 0;           //!< average molecular weight

@@ -146,23 +146,15 @@ struct Formula {
     return m;
   }
   // Masses summed entry by entry, in entry order, as the formula control weighs a formula.
-  double exact_mass() const {
-    double m = 0;
-    for (int k = 1; k <= rec.FLeng; ++k) m = m + qen::ExactAtWeight(rec.AtNum[k]) * rec.AtCnt[k];
-    return m;
-  }
-  double average_weight() const {
-    double m = 0;
-    for (int k = 1; k <= rec.FLeng; ++k) m = m + qen::ChemAtWeight(rec.AtNum[k]) * rec.AtCnt[k];
-    return m;
-  }
+  double exact_mass() const { return qen::FormulaExactMass(rec); }
+  double average_weight() const { return qen::FormulaAverageWeight(rec); }
   std::vector<std::tuple<int, int, int>> entries() const {
     std::vector<std::tuple<int, int, int>> out;
     for (int k = 1; k <= rec.FLeng; ++k) out.emplace_back(rec.AtNum[k], rec.AtWgt[k], rec.AtCnt[k]);
     return out;
   }
-  // "C2H6O", "13CC5H12": no blanks, isotopes (deuterium too, "2H") with their mass number.
-  std::string compact() const { return qen::FormulaText(rec, qen::ivSpecial, false, ""); }
+  // "C2H6O", "[13C]C5H12", "CDCl3": no blanks, isotopes written so that the text reads back.
+  std::string compact() const { return qen::CompactFormulaText(rec); }
   // "C2 H6 O" (mode 0), or with every mass number "12C2 1H6 16O" (mode 1).
   std::string text_form(int mode) const { return qen::FormulaText(rec, mode == 1 ? qen::ivAlways : qen::ivNone); }
 };
@@ -327,22 +319,20 @@ struct Molecule {
     return f;
   }
 
-  // All hydrogens, implicit and explicit: the formula's hydrogen entry when the formula fits, else counted.
+  // All hydrogens, implicit and explicit: the formula's hydrogen entries (plain, deuterium, tritium) when the
+  // formula fits, else counted.
   int hydrogens(const std::optional<Formula>& f) const {
     int h = 0;
     if (f)
       for (int k = 1; k <= f->rec.FLeng; ++k)
-        if (f->rec.AtNum[k] == 1) h = f->rec.AtCnt[k];
+        if (f->rec.AtNum[k] == 1) h += f->rec.AtCnt[k];
     return h != 0 ? h : tab->CalcMissingH();
   }
 
   double exact_mass(const std::optional<Formula>& f, int h) const {
     if (f) return f->exact_mass();
     // The formula record cannot hold this structure: the mass is summed atom by atom instead.
-    double exact = h * qen::ExactAtWeight(1);
-    for (int i = 1; i <= tab->NAtoms(); ++i)
-      if (tab->GetAtNum(i) != 1) exact = exact + qen::ExactAtWeight(tab->GetAtNum(i));
-    return exact;
+    return tab->CalcExactMolWeight(h);
   }
 
   std::vector<std::vector<int>> rings() const {

@@ -25,7 +25,7 @@ def test_formula_errors_and_lenient_parse():
     assert partial.compact == "C2H6"
     assert qen.Formula("C2 H6 O") == qen.Formula("C2H6O".replace("H", " H").replace("O", " O"))
     assert qen.Formula("C2 H6 O").compare(qen.Formula("C2 H6")) == 1
-    assert str(qen.Formula("13C C5 H12")) == "13CC5H12"
+    assert str(qen.Formula("13C C5 H12")) == "[13C]C5H12"
 
 
 @pytest.mark.parametrize("other", [None, "H2 O", "H2O", 18, 18.0, ("H2 O",), object()], ids=repr)
