@@ -47,8 +47,19 @@ void write_smiles_line(const qen::TCTab& tab, qen::TextFile& out) {
   out.WriteLn(line);
 }
 
+// The table to write as a molfile: a structure without coordinates (read from SMILES, say) laid out in 2-D
+// first, in `scratch`, so that the file draws as the structure.
+const qen::TCTab& laid_out(const qen::TCTab& tab, qen::TCTab& scratch) {
+  if (tab.NAtoms() < 2 || tab.GetCoordsPresent()) return tab;
+  scratch.CopyFrom(tab);
+  scratch.Ensure2DCoords();
+  return scratch;
+}
+
 // Writes one structure in the chosen format; an output error names OUT, with the system's reason.
-void write_structure(const qen::TCTab& tab, const std::string& to, int index, qen::TextFile& out) {
+void write_structure(const qen::TCTab& given, const std::string& to, int index, qen::TextFile& out) {
+  qen::TCTab scratch(nullptr);
+  const qen::TCTab& tab = to == "smiles" ? given : laid_out(given, scratch);
   if (to == "mol") tab.WriteToMDLMolFile(out, "", "qenchem", 0, "");
   else if (to == "ctab") tab.WriteToMDLCTabFile(out);
   else if (to == "contab") tab.WriteToClearTextFile(out);
@@ -100,7 +111,7 @@ int run_convert_all(const ConvertOptions& opt) {
     }
   }
   std::vector<std::unique_ptr<OutputFile>> files;  // a folder's files, moved into place once all are written
-  qen::TCTab tab(nullptr);
+  qen::TCTab tab(nullptr), scratch(nullptr);
   qen::StructRecord rec;
   int skipped = 0;
   while (input.next(tab, rec)) {
@@ -119,7 +130,7 @@ int run_convert_all(const ConvertOptions& opt) {
         if (smiles_file)
           write_smiles_line(tab, sd_out);
         else
-          tab.WriteToMDLSDFile(sd_out, rec.items, "qenchem");  // every data item, in order
+          laid_out(tab, scratch).WriteToMDLSDFile(sd_out, rec.items, "qenchem");  // every data item, in order
       } catch (const qen::EInOutError& e) {
         write_failed(opt.out, e);
       }
