@@ -377,7 +377,9 @@ TEST(FoldedHydrogens, OnlyPlainHydrogensFoldAndTheRestMustFit) {
     qen::TSDItems items;
     EXPECT_EQ(read_sd(tab, c.text, items), c.ok) << c.name << ": " << tab.ReadError();
     EXPECT_EQ(tab.NAtoms(), c.atoms) << c.name;
-    if (c.ok && *c.formula) EXPECT_EQ(formula_of(tab), c.formula) << c.name;
+    if (c.ok && *c.formula) {
+      EXPECT_EQ(formula_of(tab), c.formula) << c.name;
+    }
     if (!c.ok) {
       EXPECT_NE(tab.ReadError().find("more than 63 atoms"), std::string::npos) << c.name << ": " << tab.ReadError();
       EXPECT_EQ(tab.FoldedHydrogens(), 0);
