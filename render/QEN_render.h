@@ -76,8 +76,9 @@ struct RenderOptions {
 
 // ---- a display control as it stands ----
 
-//! Copies Tab into the control's Structure, mirrored in y when YUp; the control is told of the change once, so
-//! a control that paints paints once.
+//! Copies Tab into the control's Structure, mirrored in y when YUp, and laid out in 2-D first when it has no
+//! coordinates of its own (every atom on one point: a structure read from SMILES); Tab itself is not changed.
+//! The control is told of the change once, so a control that paints paints once.
 void LoadTable(TChemGraph& Control, const TCTab& Tab, bool YUp);
 //! Straightens the control's structure (OptimizeMolShape towards its mean bond length rounded to whole
 //! coordinate units), painting once at the end unless painting is suppressed. Returns "" or why it cannot.

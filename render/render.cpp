@@ -191,14 +191,18 @@ bool FitsPicture(std::int64_t Width, std::int64_t Height) {
 // ---- a display control as it stands ----
 
 void LoadTable(TChemGraph& Control, const TCTab& Tab, bool YUp) {
-  if (!YUp) {
+  // A structure that came without coordinates (from SMILES, say) is laid out in 2-D for the picture; the
+  // caller's table keeps its own coordinates.
+  if (!YUp && !Tab.CoordsNeedLayout()) {
     Control.Structure->CopyFrom(Tab);
     return;
   }
-  TCTab mirrored(nullptr);
-  mirrored.CopyFrom(Tab);
-  for (std::int32_t i = 1; i <= mirrored.NAtoms(); ++i) mirrored.SetCoords(i, 2, -mirrored.GetCoords(i, 2));
-  Control.Structure->CopyFrom(mirrored);
+  TCTab shown(nullptr);
+  shown.CopyFrom(Tab);
+  shown.Ensure2DCoords();
+  if (YUp)
+    for (std::int32_t i = 1; i <= shown.NAtoms(); ++i) shown.SetCoords(i, 2, -shown.GetCoords(i, 2));
+  Control.Structure->CopyFrom(shown);
 }
 
 std::string Straighten(TChemGraph& Control) {

@@ -304,3 +304,23 @@ TEST(RenderGrid, PageThatCannotBeMadeIsRefused) {
 }
 
 }  // namespace
+
+// A structure without coordinates (read from SMILES) is laid out for the picture, in either y direction, and
+// the caller's table keeps its atoms where they were.
+TEST(Render, TableWithoutCoordinatesIsLaidOutForThePicture) {
+  TCTab benzoic(nullptr);
+  ASSERT_TRUE(benzoic.ReadFromSMILES("OC(=O)c1ccccc1")) << benzoic.ReadError();
+  ASSERT_TRUE(benzoic.CoordsNeedLayout());
+  for (bool y_up : {true, false}) {
+    TChemGraph control(nullptr);
+    LoadTable(control, benzoic, y_up);
+    const TCTab& shown = *control.Structure;
+    ASSERT_EQ(shown.NAtoms(), 9);
+    EXPECT_FALSE(shown.CoordsNeedLayout());
+    for (int i = 1; i <= shown.NAtoms(); ++i)
+      for (int j = i + 1; j <= shown.NAtoms(); ++j)
+        EXPECT_TRUE(shown.GetCoords(i, 1) != shown.GetCoords(j, 1) || shown.GetCoords(i, 2) != shown.GetCoords(j, 2))
+            << "atoms " << i << " and " << j << " drawn on one point";
+  }
+  EXPECT_TRUE(benzoic.CoordsNeedLayout());
+}
