@@ -825,7 +825,15 @@ with strict=False the formula holds what was read before that point.)doc")
         return py::hash(entries);
       })
       .def("__str__", &Formula::compact)
-      .def("__repr__", [](const Formula& f) { return "Formula('" + f.compact() + "')"; });
+      .def("__repr__", [](const Formula& f) {
+        // Text the constructor reads back into the same entries: blanks between entries, and where an entry
+        // carries an isotope label every entry with its mass number and count ("12C1 2D1 35Cl3"), since
+        // "C D Cl3" or "C 18O" could read otherwise.
+        bool labelled = false;
+        for (int k = 1; k <= f.rec.FLeng; ++k)
+          labelled |= f.rec.AtWgt[k] != 0 && f.rec.AtWgt[k] != qen::IntAtWeight(f.rec.AtNum[k]);
+        return "Formula('" + qen::FormulaText(f.rec, labelled ? qen::ivAlways : qen::ivNone, labelled, " ") + "')";
+      });
 
   m.def("find_formulas", &find_formulas, py::arg("mass"), py::arg("tolerance") = 0.05,
         py::arg("bounds") = "C0-40 H0-80 N0-10 O0-15", py::arg("exact") = false, py::arg("plausible") = false,

@@ -28,6 +28,14 @@ def test_formula_errors_and_lenient_parse():
     assert str(qen.Formula("13C C5 H12")) == "[13C]C5H12"
 
 
+@pytest.mark.parametrize("text", ["C2 H6 O", "C H4", "13C C5 H12", "C D Cl3", "C2 H4 O [18O]", "D2 O", "13C 18O2",
+                                  "Na Cl", "U"])
+def test_formula_repr_evaluates_back(text):
+    f = qen.Formula(text)
+    back = eval(repr(f), {"Formula": qen.Formula})
+    assert back == f and [tuple(e) for e in back.entries] == [tuple(e) for e in f.entries]
+
+
 @pytest.mark.parametrize("other", [None, "H2 O", "H2O", 18, 18.0, ("H2 O",), object()], ids=repr)
 def test_formula_is_unequal_to_other_types(other):
     water = qen.Formula("H2 O")
