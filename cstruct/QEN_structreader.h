@@ -75,7 +75,8 @@ class EStructFileError : public EInOutError {
 //! How a StructureReader reads a file.
 struct StructReaderOptions {
   std::optional<StructFormat> format;  //!< the file's format; nothing: by extension, else by content
-  std::int32_t shard_k = 0;            //!< with shard_n > 0: read shard shard_k (1..shard_n) of an SD file
+  std::int32_t shard_k = 0;            //!< with shard_n > 0: read shard shard_k (1..shard_n) of an SD,
+                                       //!< SMILES, CSV or TSV file
   std::int32_t shard_n = 0;            //!< 0: the whole file
   bool keep_text = false;              //!< hand out each SD record's text (SD files that can be read again)
 };
@@ -86,8 +87,9 @@ struct StructRecord {
   bool ok = false;          //!< the format reader's result
   std::string error;        //!< why ok is false: the reader's reason, or the bad line that broke the record off
   bool rejected = false;    //!< nothing of the record reached the table (the table is empty)
-  std::int64_t offset = -1; //!< SD records cut from the file (shards, keep_text, streams): byte position of
-                            //!< the record's first line in the file; otherwise -1
+  std::int64_t offset = -1; //!< SD records cut from the file (shards, keep_text, streams) and the lines of a
+                            //!< shard of a SMILES, CSV or TSV file: byte position of the record's first line
+                            //!< in the file; otherwise -1
   long line = 0;            //!< number of the record's first line in the file, 0 when not known
   std::string text;         //!< SD records cut from the file: every byte of the record as it stands there
   TProps props;             //!< the listed numeric data items of an SD record (empty names for none)
@@ -153,6 +155,10 @@ class StructureReader {
   // CSV and TSV: the columns of the SMILES and of the name (-1: none).
   int smiles_column_ = -1;
   int name_column_ = -1;
+  // A shard of a SMILES, CSV or TSV file: the records whose line starts in [line_first_, line_last_); the
+  // lines before it are passed over unread as SMILES. line_last_ < 0: the whole file.
+  std::int64_t line_first_ = 0;
+  std::int64_t line_last_ = -1;
 };
 
 }  // namespace qen

@@ -251,6 +251,52 @@ TEST(StructReader, ShardsHoldEveryRecordOnceWithItsOffset) {
   }
 }
 
+// SMILES and CSV files: a shard holds the lines that start in its byte range, with their file line numbers and
+// offsets; bad lines stay records of their own shard, and a CSV header row is read by every shard.
+TEST(StructReader, LineFileShardsHoldEveryLineOnce) {
+  const std::vector<std::string> smiles = {"CCO", "c1ccccc1", "C1CC", "O=C=O", "CC(=O)O", "[NH4+]", "N#N"};
+  for (const bool csv : {false, true}) {
+    std::string bytes = csv ? "id,SMILES\n" : "";
+    std::vector<std::int64_t> starts;
+    std::vector<long> lines;
+    for (std::size_t i = 0; i < smiles.size(); ++i) {
+      starts.push_back(static_cast<std::int64_t>(bytes.size()));
+      lines.push_back(static_cast<long>(i) + (csv ? 2 : 1));
+      bytes += csv ? "m" + std::to_string(i + 1) + "," + smiles[i] + "\n" : smiles[i] + " m" + std::to_string(i + 1) + "\n";
+    }
+    const std::string path = temp_file(csv ? "shards.csv" : "shards.smi", bytes);
+    for (int n : {1, 2, 3, 4, 7, 40}) {
+      std::vector<std::string> names;
+      std::vector<std::int64_t> offsets;
+      std::vector<long> record_lines;
+      int failed = 0;
+      for (int k = 1; k <= n; ++k) {
+        StructReaderOptions options;
+        options.shard_k = k;
+        options.shard_n = n;
+        StructureReader reader(path, options);
+        qen::TCTab tab(nullptr);
+        StructRecord rec;
+        int index = 0;
+        while (reader.next(tab, rec)) {
+          EXPECT_EQ(rec.index, ++index);  // counted within the shard
+          failed += !rec.ok;
+          names.push_back(rec.ok ? tab.StrucName() : "bad");
+          offsets.push_back(rec.offset);
+          record_lines.push_back(rec.line);
+        }
+      }
+      SCOPED_TRACE(std::string(csv ? "csv, " : "smi, ") + std::to_string(n) + " shards");
+      EXPECT_EQ(offsets, starts);
+      EXPECT_EQ(record_lines, lines);
+      EXPECT_EQ(failed, 1);  // the unclosed ring, once
+      ASSERT_EQ(names.size(), smiles.size());
+      EXPECT_EQ(names.front(), "m1");
+      EXPECT_EQ(names.back(), "m7");
+    }
+  }
+}
+
 TEST(StructReader, RequestsTheFileCannotServe) {
   const std::string mol = temp_file("one.mol", kEthanol);
   const std::string sdf = temp_file("two.sdf", sd_record("a") + sd_record("b"));
@@ -264,6 +310,9 @@ TEST(StructReader, RequestsTheFileCannotServe) {
   bad_shard.shard_n = 2;
   EXPECT_THROW(StructureReader(mol, shard), std::invalid_argument);
   EXPECT_THROW(StructureReader(mol, keep), std::invalid_argument);
+  const std::string smi = temp_file("two.smi", "CCO a\nCCN b\n");
+  EXPECT_THROW(StructureReader(smi, keep), std::invalid_argument);  // records kept as text: SD files only
+  EXPECT_NO_THROW(StructureReader(smi, shard));
   EXPECT_THROW(StructureReader(sdf, bad_shard), std::invalid_argument);
   EXPECT_NO_THROW(StructureReader(sdf, shard));
 }

@@ -230,7 +230,7 @@ void setup_convert(CLI::App& app, Runner& run) {
                              "record, 000001.mol, ... by record index (with --shard: by the record's byte offset\n"
                              "in FILE, 000000004711.mol, so the folders of all shards can be merged)");
   record->excludes(all);
-  cmd->add_option("--shard", opt->shard, "K/N with --all: only the records of an SD file that start in the K-th of N "
+  cmd->add_option("--shard", opt->shard, "K/N with --all: only the records of an SD, SMILES, CSV or TSV file that start in the K-th of N "
                                          "equal byte ranges; a folder's files are named by byte offset, unique across shards");
   cmd->add_flag("--strict", opt->strict, "refuse a record the reader reports false for (exit 1, nothing written)");
   cmd->callback([opt, &run] { run = [opt] { return run_convert(*opt); }; });

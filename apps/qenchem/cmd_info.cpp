@@ -425,7 +425,7 @@ void setup_info(CLI::App& app, Runner& run) {
   auto* json_flag = cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->add_flag("--jsonl", opt->jsonl, "print one JSON object a line, each as soon as its record is described "
                                       "(the summary goes to stderr)")->excludes(json_flag);
-  cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD file that start in the K-th of N equal "
+  cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD, SMILES, CSV or TSV file that start in the K-th of N equal "
                                          "byte ranges (each record then carries its byte offset)");
   cmd->add_flag("--inchi", opt->inchi, "add the standard InChI and InChIKey (IUPAC InChI library) and its message");
   cmd->add_flag("--smiles", opt->smiles, "add each record's canonical SMILES");

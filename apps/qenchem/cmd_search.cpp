@@ -216,7 +216,7 @@ void setup_search(CLI::App& app, Runner& run) {
   cmd->add_flag("--json", opt->json, "print one JSON document");
   cmd->add_option("--sdf-out", opt->sdf_out,
                  "write every matching record whole (data items included) to this SD file, byte for byte as in FILE");
-  cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD file that start in the K-th of N equal "
+  cmd->add_option("--shard", opt->shard, "K/N: only the records of an SD, SMILES, CSV or TSV file that start in the K-th of N equal "
                                          "byte ranges (each match then carries its byte offset)");
   cmd->add_option("--trace", opt->trace, "write the search's step trace (four lines per match step) to this file");
   cmd->add_option("--format", opt->format, "format of FILE; default: from the extension, else from the content")

@@ -208,6 +208,16 @@ StructureReader::StructureReader(const std::string& FileName, const StructReader
   if (regular) size_ = static_cast<std::int64_t>(std::filesystem::file_size(FileName, ec));
   if (ec) size_ = 0;
   tell_format(Options);
+  if (Options.shard_n > 0 && !Options.keep_text && is_line_format(format_)) {
+    // One record a line: a shard holds the lines that start in its byte range, and the lines before it are
+    // only stepped over, so line numbers stay those of the file.
+    if (!regular)
+      throw std::invalid_argument("shards need a file that can be read again, not a pipe or standard input");
+    const SdByteRange range = SdShardRange(size_, Options.shard_k, Options.shard_n);  // invalid_argument
+    line_first_ = range.first;
+    line_last_ = range.last;
+    return;
+  }
   if (Options.shard_n > 0 || Options.keep_text) {
     const char* what = Options.shard_n > 0 ? "shards" : "records kept as text";
     if (format_ != StructFormat::sdf)
@@ -259,7 +269,11 @@ StructureReader::StructureReader(StructureReader&& o) noexcept
       size_(o.size_),
       position_(o.position_.load()),
       own_stream_(std::move(o.own_stream_)),
-      splitter_(std::move(o.splitter_)) {}
+      splitter_(std::move(o.splitter_)),
+      smiles_column_(o.smiles_column_),
+      name_column_(o.name_column_),
+      line_first_(o.line_first_),
+      line_last_(o.line_last_) {}
 
 StructureReader::~StructureReader() = default;
 
@@ -360,16 +374,21 @@ bool StructureReader::next_line(TCTab& Tab, StructRecord& Rec) {
   std::string_view line;
   long number = 0;
   std::string broken;
+  std::int64_t start = 0;
   for (;;) {
     number = in_.LineNo();
+    start = in_.Position();
+    if (line_last_ >= 0 && start >= line_last_) return done_ = true, false;  // past the shard
     try {
       if (!in_.ReadLnView(line)) return done_ = true, false;
     } catch (const EFileReadError&) {
       throw;
     } catch (const EInOutError& e) {  // a line too long to keep: a bad record, and reading goes on
+      if (start < line_first_) continue;
       broken = e.what();
       break;
     }
+    if (start < line_first_) continue;  // before the shard
     if (!blank_line(line)) break;
   }
   bool ok = false;
@@ -394,6 +413,7 @@ bool StructureReader::next_line(TCTab& Tab, StructRecord& Rec) {
   Rec.error = broken;
   Rec.rejected = !ok;
   Rec.line = number;
+  Rec.offset = line_last_ >= 0 ? start : -1;
   return true;
 }
 

@@ -33,6 +33,15 @@ printf 'name,structure\nx,CCO\n' >"$work/nosmiles.csv"
 expect_error 1 info nosmiles.csv
 grep -q "no 'smiles' column" "$work/err" || fail "$last: $(cat "$work/err")"
 
+# Shards of a SMILES file: every line in exactly one shard, with its offset and file line number.
+expect_ok info few.smi --json --shard 1/3
+check_json '[(r["name"], r["offset"]) for r in d["records"]] == [("ethanol", 0), ("", 13)]'
+check_json 'd["records"][1]["error"] == "line 3: unclosed ring 1 at 2"'
+expect_ok info few.smi --json --shard 2/3
+check_json '[(r["index"], r["name"], r["offset"]) for r in d["records"]] == [(1, "benzene", 25)]'
+expect_ok info few.smi --json --shard 3/3
+check_json 'd["records"] == [] and d["read"] == 0'
+
 # ---- convert: canonical SMILES with names, whatever the atom order of the input ----
 expect_ok convert "$ex/solvents.sdf" --all -o "$work/solvents.smi"
 [ "$(wc -l <"$work/solvents.smi")" -eq 6 ] || fail "convert --all -o .smi: not 6 lines: $(cat "$work/solvents.smi")"
