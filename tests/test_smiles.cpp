@@ -24,7 +24,7 @@ namespace {
 std::string formula_of(const TCTab& tab) {
   TFormulaRec f;
   if (!tab.CalcMolecularFormula(f)) return "?";
-  return FormulaText(f, ivSpecial, false, "");
+  return CompactFormulaText(f);
 }
 
 int total_charge(const TCTab& tab) {
@@ -102,8 +102,8 @@ const ReadCase kReadCases[] = {
     {"PhosphoricAcid", "OP(=O)(O)O", 5, 4, "H3O4P", 0},
     {"Silane", "[SiH4]", 1, 0, "H4Si", 0},
     {"Tetramethylsilane", "C[Si](C)(C)C", 5, 4, "C4H12Si", 0},
-    {"Carbon13", "[13CH4]", 1, 0, "13CH4", 0},
-    {"Deuterium", "[2H]C(Cl)(Cl)Cl", 5, 4, "CHCl3", 0},
+    {"Carbon13", "[13CH4]", 1, 0, "[13C]H4", 0},
+    {"Deuterium", "[2H]C(Cl)(Cl)Cl", 5, 4, "CDCl3", 0},
     {"TetrahedralStereo", "C[C@H](N)C(=O)O", 6, 5, "C3H7NO2", 0},
     {"ExtendedStereo", "C[C@TH1H](N)O", 4, 3, "C2H7NO", 0},
     {"DoubleBondStereo", "F/C=C\\F", 4, 3, "C2H2F2", 0},
