@@ -162,24 +162,24 @@ struct Formula {
 const char* stop_reason(qen::TParseResult why) {
   switch (why) {
     case qen::prNoSymbol: return "no element symbol there";
-    case qen::prUnknownSymbol: return "no element has this symbol (letters written together, as in CH4, read as one symbol)";
+    case qen::prUnknownSymbol: return "no element has this symbol";
     case qen::prTooLarge: return "a count or mass number above 255";
     case qen::prTooManyParts: return "a formula holds at most 20 entries";
     default: return "";
   }
 }
 
+// Formula text read as qenchem formula reads it: symbols in their case first ("CH4", "CO2", "CDCl3", the
+// compact text str() gives), else any case as the formula control reads it ("c6h12o6", "C H4").
 Formula parse_formula(const std::string& text, bool strict) {
-  qen::TMolForm form(nullptr);
-  form.SetVisible(false);
-  form.SetMolFormula(text);
-  if (strict && form.ParseStopPos() != 0) {
-    const auto pos = static_cast<std::size_t>(form.ParseStopPos());
+  const qen::TFormulaParse read = qen::ReadFormulaText(text);
+  if (strict && read.StopPos != 0) {
+    const auto pos = static_cast<std::size_t>(read.StopPos);
     raise_value("formula '" + text + "' cannot be read from position " + std::to_string(pos) + " (\"" +
-                text.substr(pos - 1) + "\"): " + stop_reason(form.ParseStopReason()));
+                text.substr(std::min(pos - 1, text.size())) + "\"): " + stop_reason(read.StopReason));
   }
   Formula f;
-  f.rec = form.AsFormulaRec();
+  f.rec = read.Formula;
   return f;
 }
 

@@ -17,8 +17,8 @@ def test_formula_equals_qenchem(qenchem, text):
 
 
 def test_formula_errors_and_lenient_parse():
-    with pytest.raises(ValueError, match="position 1 .*no element has this symbol"):
-        qen.Formula("CH4")
+    with pytest.raises(ValueError, match="position 4 .*no element has this symbol"):
+        qen.Formula("C2 Xq")
     with pytest.raises(ValueError, match="above 255"):
         qen.Formula("C300")
     partial = qen.Formula("C2 H6 Xx", strict=False)
@@ -26,11 +26,15 @@ def test_formula_errors_and_lenient_parse():
     assert qen.Formula("C2 H6 O") == qen.Formula("C2H6O".replace("H", " H").replace("O", " O"))
     assert qen.Formula("C2 H6 O").compare(qen.Formula("C2 H6")) == 1
     assert str(qen.Formula("13C C5 H12")) == "[13C]C5H12"
+    # Symbols in their case as chemists write them, any case where that does not read to the end.
+    for text, compact in [("CH4", "CH4"), ("CO2", "CO2"), ("CDCl3", "CDCl3"), ("c6h12o6", "C6H12O6"), ("NaCl", "NaCl")]:
+        assert qen.Formula(text).compact == compact, text
 
 
 @pytest.mark.parametrize("text", ["C2 H6 O", "C H4", "13C C5 H12", "C D Cl3", "C2 H4 O [18O]", "D2 O", "13C 18O2",
                                   "Na Cl", "U"])
 def test_formula_repr_evaluates_back(text):
+    assert qen.Formula(str(qen.Formula(text))) == qen.Formula(text)  # the compact text reads back too
     f = qen.Formula(text)
     back = eval(repr(f), {"Formula": qen.Formula})
     assert back == f and [tuple(e) for e in back.entries] == [tuple(e) for e in f.entries]
