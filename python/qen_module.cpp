@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -28,6 +29,7 @@
 #include "cform/QEN_cform.h"
 #include "cstruct/QEN_cstruct.h"
 #include "cstruct/QEN_sdrecords.h"
+#include "cstruct/QEN_structreader.h"
 #if QEN_PYTHON_DRAWING
 #include "host/qt/QEN_qthost.h"
 
@@ -652,6 +654,7 @@ class SDReader {
       auto file = std::make_unique<FileSource>(path);
       file_ = file.get();
       stream_ = std::move(file);
+      refuse_binary(path);
     }
     py::gil_scoped_release nogil;
     try {
@@ -671,6 +674,16 @@ class SDReader {
     }
   }
   ~SDReader() { close(); }
+
+  // A file that is not text at all is refused whole, as qenchem refuses it; a NUL byte in a text file is a bad
+  // record of its own and the reading goes on.
+  static void refuse_binary(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string head(1 << 16, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    if (qen::StructTextIsBinary(head)) raise_value("'" + path + "' holds binary data, not a structure file");
+  }
 
   // One reader may be used from several threads: next() and close() let the GIL go while they work, so they
   // take the reader's lock, and a close() (or the with block's end) waits for a next() under way to finish.

@@ -191,3 +191,17 @@ def test_copies_are_independent():
     # The drawn hydrogens come back as implicit ones: the formula and weight stay those of methanol.
     assert other.formula == mol.formula == qen.Formula("C H4 O")
     assert math.isclose(mol.weight, other.weight)
+
+
+def test_binary_file_is_refused_and_a_nul_byte_is_one_bad_record(tmp_path):
+    binary = tmp_path / "image.sdf"
+    binary.write_bytes(bytes(range(256)) * 64)
+    with pytest.raises(ValueError, match="binary data"):
+        qen.read_sdf(binary)
+    text = (EXAMPLES / "solvents.sdf").read_bytes()
+    cut = text.index(b"$$$$") + 5  # the first record's end
+    damaged = tmp_path / "damaged.sdf"
+    damaged.write_bytes(text[:cut] + text[cut:cut + 20].replace(b" ", b"\0", 1) + text[cut + 20:])
+    records = list(qen.read_sdf(damaged))
+    assert [m.ok for m in records] == [True, False, True, True, True, True]
+    assert "line" in records[1].error
