@@ -414,7 +414,7 @@ bool SmilesParser::resolve() {
       case BondKind::Triple: b.order = 3; break;
       case BondKind::Aromatic:
         // Between atoms written aromatic it is part of the Kekule form; elsewhere the table keeps the bond
-        // as aromatic, as it was written.
+        // as aromatic, as the SMILES gives it.
         if (both_aromatic) {
           b.order = 1;
           b.pi_candidate = (ring[b.a] >> b.b & 1u) != 0;

@@ -28,7 +28,7 @@ struct Writer {
   const TCTab& tab;
   bool canonical;
   int n = 0;
-  // The bonds as written: type[a][b] 1..4, or kAromaticBond; 0 none. Atoms are 1..n.
+  // The bonds to write: type[a][b] 1..4, or kAromaticBond; 0 none. Atoms are 1..n.
   std::array<std::array<std::uint8_t, 64>, 64> type{};
   std::array<bool, 64> present{}, lower{};
   std::array<int, 64> hydrogens{};

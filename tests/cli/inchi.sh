@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of info --inchi: the standard InChI and key of each record (keys as Open Babel gives
+# qenchem info --inchi: the standard InChI and key of each record (keys as Open Babel gives
 # them for the same files), the library's warnings, and no keys without the flag.
 # Usage: inchi.sh <path to qenchem> <source dir>
 set -u

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Command-line contract of SMILES: arguments that name no file, SMILES and CSV files, info --smiles, convert to
+# qenchem and SMILES: arguments that name no file, SMILES and CSV files, info --smiles, convert to
 # SMILES, search with a SMILES pattern.
 # Usage: smiles.sh <path to qenchem> <source dir>
 set -u
