@@ -178,22 +178,9 @@ int run_convert(const ConvertOptions& opt) {
     return 2;
   }
   OutputFile file(opt.out, {opt.file}, "the output file");  // refuses OUT that names FILE
-  qen::StructureReader input = open_structures(opt.file, opt.format);
   qen::TCTab tab(nullptr);
   qen::StructRecord rec;
-  bool found = false;
-  int records = 0;
-  while (input.next(tab, rec)) {
-    records = rec.index;
-    if (rec.index == opt.record) {
-      found = true;
-      break;
-    }
-  }
-  if (!found)
-    throw InputError("'" + shown(opt.file) + "' has " + std::to_string(records) +
-                     (records == 1 ? " record" : " records") + ", not " + std::to_string(opt.record));
-  const std::string where = "record " + std::to_string(opt.record) + " of '" + shown(opt.file) + "'";
+  const std::string where = read_record(opt.file, opt.format, opt.record, tab, rec);
   if (!rec.ok && rec.rejected) throw InputError(where + ": " + rec.error);
   if (!rec.ok && opt.strict) throw InputError(where + ": " + rec.error + " (--strict: nothing written)");
 

@@ -163,21 +163,9 @@ std::string count_text(int n) { return std::to_string(n) + (n == 1 ? " record" :
 
 int draw_one(const DrawOptions& opt, OutputFile& out, Format type, int w, int h) {
   const qen::render::RenderOptions options = render_options(opt, w, h);
-  qen::StructureReader input = open_structures(opt.file, opt.format);
   qen::TCTab tab(nullptr);
   qen::StructRecord rec;
-  bool found = false;
-  int seen = 0;  // rec is reset when the input ends, so the count is kept here
-  while (input.next(tab, rec)) {
-    seen = rec.index;
-    if (rec.index == opt.record) {
-      found = true;
-      break;
-    }
-  }
-  if (!found)
-    throw InputError("'" + shown(opt.file) + "' has " + count_text(seen) + ", not " + std::to_string(opt.record));
-  const std::string where = "record " + std::to_string(opt.record) + " of '" + opt.file + "'";
+  const std::string where = read_record(opt.file, opt.format, opt.record, tab, rec);
   if (rec.rejected) throw InputError(where + ": " + rec.error);
   qen::render::Renderer r(options);
   if (const std::string why = r.Load(tab); !why.empty()) throw InputError(where + ": " + why);

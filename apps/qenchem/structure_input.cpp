@@ -70,6 +70,19 @@ qen::StructureReader open_structures(const std::string& file, const std::string&
   }
 }
 
+
+std::string read_record(const std::string& file, const std::string& format, int index, qen::TCTab& tab,
+                        qen::StructRecord& rec) {
+  qen::StructureReader input = open_structures(file, format);
+  int seen = 0;  // rec is reset when the input ends, so the count is kept here
+  while (input.next(tab, rec)) {
+    seen = rec.index;
+    if (rec.index == index) return "record " + std::to_string(index) + " of '" + shown(file) + "'";
+  }
+  throw InputError("'" + shown(file) + "' has " + std::to_string(seen) + (seen == 1 ? " record" : " records") +
+                   ", not " + std::to_string(index));
+}
+
 ProgressBar::ProgressBar(const qen::StructureReader& input)
     : input_(input),
       active_(stderr_is_terminal() && !qen::StructFormatIsSingle(input.format())),

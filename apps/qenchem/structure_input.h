@@ -16,6 +16,11 @@ namespace qenchem {
 qen::StructureReader open_structures(const std::string& file, const std::string& format,
                                      const std::string& shard = "", bool keep_text = false);
 
+//! Reads record `index` (1-based) of FILE into tab and rec and returns how messages name it ("record 3 of
+//! 'x.sdf'"). A file with fewer records raises InputError saying how many it has.
+std::string read_record(const std::string& file, const std::string& format, int index, qen::TCTab& tab,
+                        qen::StructRecord& rec);
+
 //! A progress bar on stderr, drawn only when stderr is a terminal and at most five times a second.
 class ProgressBar {
  public:
