@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -173,35 +174,43 @@ TEST(FormulaParser, NeverReadsPastTheEnd) {
   EXPECT_EQ(pos, 3);
 }
 
-TEST(FormulaParser, TokenizerLeavesPositionOnTheEndingCharacter) {
+// One step of the tokenizer: from a start position to the part it reads and the position it leaves.
+struct TokenCase {
+  const char* name;
+  const char* text;
+  std::int32_t start;
+  bool read;                    // a part was read
+  std::array<std::int32_t, 4> after;  // atomic number, mass number, count, position afterwards
+};
+
+const TokenCase kTokenCases[] = {
+    {"StandsOnTheBlank", "13C1 H4", 1, true, {6, 13, 1, 5}},
+    {"OnePastTheEnd", "13C1 H4", 5, true, {1, 1, 4, 8}},
+    {"NothingAfterTheEnd", "13C1 H4", 8, false, {0, 0, 0, 8}},
+    // A letter that ends a part is the first letter of the next one; a bracket stays for the caller.
+    {"LetterStartsTheNextPart", "C6H6", 1, true, {6, 12, 6, 3}},
+    {"BracketStaysForTheCaller", "Ca(OH)2", 1, true, {20, 40, 1, 3}},
+    {"UnknownSymbol", "Xx2", 1, false, {0, 0, 0, 1}},
+    {"PositionBeforeTheText", "N2", 0, true, {7, 14, 2, 3}},
+    {"PositionFarPastTheEnd", "N2", 1000, false, {0, 0, 0, 1000}},
+};
+
+class TokenizerStep : public testing::TestWithParam<TokenCase> {};
+
+TEST_P(TokenizerStep, ReadsOnePartAndLeavesPositionOnTheEndingCharacter) {
+  const TokenCase& c = GetParam();
   const TMolForm f(nullptr);
-  const std::string text = "13C1 H4";
-  std::int32_t pos = 1, z = 0, w = 0, n = 0;
-  ASSERT_TRUE(f.ScanNextFormPart(text, pos, z, w, n));
-  EXPECT_EQ((std::array{z, w, n, pos}), (std::array{6, 13, 1, 5}));  // stands on the blank
-  ASSERT_TRUE(f.ScanNextFormPart(text, pos, z, w, n));
-  EXPECT_EQ((std::array{z, w, n, pos}), (std::array{1, 1, 4, 8}));  // one past the end
-  EXPECT_FALSE(f.ScanNextFormPart(text, pos, z, w, n));
-  EXPECT_EQ(z, 0);
-
-  // A letter that ends a part is the first letter of the next one; a bracket stays for the caller.
-  pos = 1;
-  ASSERT_TRUE(f.ScanNextFormPart("C6H6", pos, z, w, n));
-  EXPECT_EQ(pos, 3);
-  pos = 1;
-  ASSERT_TRUE(f.ScanNextFormPart("Ca(OH)2", pos, z, w, n));
-  EXPECT_EQ(pos, 3);
-
-  // Unknown symbols and positions before the text.
-  pos = 1;
-  EXPECT_FALSE(f.ScanNextFormPart("Xx2", pos, z, w, n));
-  EXPECT_EQ(z, 0);
-  pos = 0;
-  ASSERT_TRUE(f.ScanNextFormPart("N2", pos, z, w, n));
-  EXPECT_EQ((std::array{z, n}), (std::array{7, 2}));
-  pos = 1000;
-  EXPECT_FALSE(f.ScanNextFormPart("N2", pos, z, w, n));
+  std::int32_t pos = c.start, z = -1, w = -1, n = -1;
+  EXPECT_EQ(f.ScanNextFormPart(c.text, pos, z, w, n), c.read);
+  if (c.read) {
+    EXPECT_EQ((std::array{z, w, n, pos}), c.after);
+  } else {
+    EXPECT_EQ(z, 0);
+  }
 }
+
+INSTANTIATE_TEST_SUITE_P(Formula, TokenizerStep, testing::ValuesIn(kTokenCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(FormulaParser, DefaultsAndClear) {
   TMolForm f(nullptr);
