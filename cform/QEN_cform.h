@@ -88,6 +88,8 @@ struct TFormulaParse {
 //! without, a bracket ends the reading. The reading never fails: it keeps what it read before the first part
 //! it cannot take and says where that was.
 TFormulaParse ParseFormula(std::string_view Text, bool Groups = true);
+//! Why a reading stopped, in words for a message ("a count or mass number above 255"); empty for prComplete.
+const char* ParseResultText(TParseResult Why);
 
 //! Compares two formulas entry key by entry key (atomic number and mass number), whatever their order and
 //! however they are split into entries: 0 the same formula, 1 A holds every atom of B and more, 2 B holds every

@@ -243,6 +243,19 @@ TFormulaParse ParseFormula(std::string_view Text, bool Groups) {
   return Groups ? parse_with_groups(Text, false) : parse_without_groups(Text);
 }
 
+const char* ParseResultText(TParseResult Why) {
+  switch (Why) {
+    case prNoSymbol: return "no element symbol there";
+    case prUnknownSymbol:
+      return "no element has this symbol (in text not written with capitals, letters written together read as one "
+             "symbol: ch4 reads ch)";
+    case prTooLarge: return "a count or mass number above 255";
+    case prTooManyParts: return "a formula holds at most 20 entries";
+    case prComplete: break;
+  }
+  return "";
+}
+
 TFormulaParse ReadFormulaText(std::string_view Text) {
   TFormulaParse written = parse_with_groups(Text, true);
   if (written.StopPos == 0) return written;

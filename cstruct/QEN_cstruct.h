@@ -482,6 +482,9 @@ class TCTab : public TComponent {
   //! True when the coordinates come from Compute2DCoords rather than from a file or the caller; Clear and
   //! every reader reset it, CopyFrom copies it.
   bool CoordsLaidOut() const { return FCoordsLaidOut; }
+  //! Restores the mark CoordsLaidOut gives, for a table rebuilt from a saved copy of one (a pickle); nothing
+  //! else changes.
+  void SetCoordsLaidOut(bool Value) { FCoordsLaidOut = Value; }
 
   // ---- fragment joining and chain stripping (joining.cpp) ----
   void JoinFragment(const TCTab& CTabSource);

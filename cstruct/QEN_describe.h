@@ -62,6 +62,13 @@ struct StructDescription {
 //! one decimal point, an optional exponent, blanks around it, finite; Value receives it.
 bool SdValueIsNumber(std::string_view Text, double& Value);
 
+//! The formula part of a description alone: formula_ok, formula, formula_entries, hydrogens, weight and
+//! exact_mass of Out (nothing else of Out changes).
+void DescribeFormula(const TCTab& Tab, StructDescription& Out);
+//! The items part alone: every data item of a record (Items, as ReadFromMDLSDFile gives them) into Out, in file
+//! order, a name given twice keeping its first value, each with its number when its text is one.
+void DescribeItems(const TSDItems& Items, std::vector<StructDescription::Item>& Out);
+
 //! Describes Tab (with the data items Props of its SD record) into Out, reusing Out's storage. The ring
 //! search (FindSSSR) marks atoms in the table's atom flags as it goes; nothing else of Tab changes.
 void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out);

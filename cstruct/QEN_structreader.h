@@ -79,6 +79,8 @@ struct StructReaderOptions {
                                        //!< SMILES, CSV or TSV file
   std::int32_t shard_n = 0;            //!< 0: the whole file
   bool keep_text = false;              //!< hand out each SD record's text (SD files that can be read again)
+  std::string smiles_column;           //!< CSV and TSV: the header of the SMILES column (any case); empty:
+                                       //!< "smiles"
 };
 
 //! One record as the reader handed it out.
@@ -140,7 +142,7 @@ class StructureReader {
   bool next_cut(TCTab& Tab, StructRecord& Rec);
   bool next_read(TCTab& Tab, StructRecord& Rec);
   bool next_line(TCTab& Tab, StructRecord& Rec);
-  void read_table_header();
+  void read_table_header(const std::string& SmilesColumn);
 
   std::string file_;
   StructFormat format_ = StructFormat::mol;

@@ -91,12 +91,19 @@ void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out) 
 
 void DescribeStructure(TCTab& Tab, const TProps& Props, const TSDItems& Items, StructDescription& Out) {
   DescribeStructure(Tab, Props, Out);
+  DescribeItems(Items, Out.items);
+}
+
+void DescribeFormula(const TCTab& Tab, StructDescription& Out) { describe_formula(Tab, Out); }
+
+void DescribeItems(const TSDItems& Items, std::vector<StructDescription::Item>& Out) {
+  Out.clear();
   for (const auto& item : Items) {
-    const bool seen = std::any_of(Out.items.begin(), Out.items.end(), [&](const auto& x) { return x.name == item.Name; });
+    const bool seen = std::any_of(Out.begin(), Out.end(), [&](const auto& x) { return x.name == item.Name; });
     if (seen) continue;  // a name given twice keeps its first value
     StructDescription::Item d{item.Name, item.Value};
     d.number = SdValueIsNumber(item.Value, d.value);
-    Out.items.push_back(std::move(d));
+    Out.push_back(std::move(d));
   }
 }
 

@@ -298,6 +298,26 @@ TEST(SmilesTable, WithoutSmilesColumnIsRefused) {
   EXPECT_THROW(StructureReader::FromText("name,structure\nx,CCO\n", "x.csv"), EStructFileError);
 }
 
+// A caller may name the SMILES column ("structure" here, any case); the name is then no longer "smiles".
+TEST(SmilesTable, NamedSmilesColumn) {
+  StructReaderOptions o;
+  o.smiles_column = "STRUCTURE";
+  StructureReader in = StructureReader::FromText("name,smiles,structure\nx,C,CCO\n", "x.csv", o);
+  TCTab tab(nullptr);
+  StructRecord rec;
+  ASSERT_TRUE(in.next(tab, rec));
+  EXPECT_TRUE(rec.ok);
+  EXPECT_EQ(tab.NAtoms(), 3);
+  EXPECT_EQ(tab.StrucName(), "x");
+  o.smiles_column = "smi";
+  try {
+    StructureReader::FromText("name,smiles\nx,C\n", "x.csv", o);
+    ADD_FAILURE() << "a table without the named column was read";
+  } catch (const EStructFileError& e) {
+    EXPECT_NE(std::string(e.what()).find("no 'smi' column"), std::string::npos) << e.what();
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Writing.
 

@@ -38,18 +38,6 @@ struct FormulaOptions {
   std::string isotopes = "special";
 };
 
-const char* stop_reason(qen::TParseResult why) {
-  switch (why) {
-    case qen::prNoSymbol: return "no element symbol there";
-    case qen::prUnknownSymbol:
-      return "no element has this symbol (in text not written with capitals, letters written together read as one "
-             "symbol: ch4 reads ch)";
-    case qen::prTooLarge: return "a count or mass number above 255";
-    case qen::prTooManyParts: return "a formula holds at most 20 entries";
-    default: return "";
-  }
-}
-
 // Draws the formula control into a PNG. Without a width the control is made as wide as the formula.
 void draw_png(const FormulaOptions& opt) {
   const qen::TFormulaRec formula = qen::ReadFormulaText(opt.text).Formula;
@@ -89,7 +77,7 @@ int run_formula(const FormulaOptions& opt) {
   if (parsed.StopPos != 0) {
     const auto pos = static_cast<std::size_t>(parsed.StopPos);
     std::cerr << "qenchem: note: the formula was read up to position " << pos << " (\"" << shown(opt.text.substr(pos - 1))
-              << "\"): " << stop_reason(parsed.StopReason) << "; the rest is ignored\n";
+              << "\"): " << qen::ParseResultText(parsed.StopReason) << "; the rest is ignored\n";
   }
 
   const qen::TFormulaRec& rec = parsed.Formula;

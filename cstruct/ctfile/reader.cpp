@@ -302,7 +302,8 @@ void StructureReader::tell_format(const StructReaderOptions& Options) {
   if (!f) f = StructFormatByContent(head);
   if (!f) throw EStructFileError(EStructFileError::sfUnknownFormat, "cannot tell the format of '" + shown_name(file_) + "'");
   format_ = *f;
-  if ((format_ == StructFormat::csv || format_ == StructFormat::tsv) && !own_stream_) read_table_header();
+  if ((format_ == StructFormat::csv || format_ == StructFormat::tsv) && !own_stream_)
+    read_table_header(Options.smiles_column.empty() ? std::string("smiles") : Options.smiles_column);
   if (own_stream_ && !splitter_) {
     if (format_ != StructFormat::sdf)
       throw std::invalid_argument(std::string("records are cut from SD texts only, and '") + shown_name(file_) +
@@ -351,9 +352,9 @@ bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
   }
 }
 
-// The header row of a CSV or TSV table (its first non-blank line): the SMILES column, by the name "smiles" in
-// any letter case, and the name column, "name" or else "id".
-void StructureReader::read_table_header() {
+// The header row of a CSV or TSV table (its first non-blank line): the SMILES column, by its name ("smiles"
+// unless the caller names another) in any letter case, and the name column, "name" or else "id".
+void StructureReader::read_table_header(const std::string& SmilesColumn) {
   const char sep = format_ == StructFormat::csv ? ',' : '\t';
   std::string_view line;
   while (in_.ReadLnView(line))
@@ -361,12 +362,12 @@ void StructureReader::read_table_header() {
   const std::vector<std::string> fields = table_fields(line, sep);
   for (std::size_t k = 0; k < fields.size(); ++k) {
     const std::string_view f = trimmed(fields[k]);
-    if (smiles_column_ < 0 && same_letters(f, "smiles")) smiles_column_ = static_cast<int>(k);
+    if (smiles_column_ < 0 && same_letters(f, SmilesColumn)) smiles_column_ = static_cast<int>(k);
     if (same_letters(f, "name")) name_column_ = static_cast<int>(k);
     if (name_column_ < 0 && same_letters(f, "id")) name_column_ = static_cast<int>(k);
   }
   if (smiles_column_ < 0)
-    throw EStructFileError(EStructFileError::sfUnknownFormat, "'" + shown_name(file_) + "' has no 'smiles' column in its header row");
+    throw EStructFileError(EStructFileError::sfUnknownFormat, "'" + shown_name(file_) + "' has no '" + shown_name(SmilesColumn) + "' column in its header row");
 }
 
 // SMILES, CSV and TSV files: one record a line.

@@ -1,15 +1,17 @@
-"""Work over SD files on a Dask cluster: each file is cut into byte-range shards, each shard is read on a worker
-with qen.read_sdf(path, shard=(k, n)), a function of a record makes a row of each record, and the rows come
-back as one pandas DataFrame in file order, or are written as JSON lines, one file per shard.
+"""Work over structure files on a Dask cluster: each file is cut into byte-range shards, each shard is read on a
+worker with qen.read(path, shard=(k, n)), a function of a record makes a row of each record, and the rows come
+back as one pandas DataFrame in file order, or are written as JSON lines, one file per shard. SD files, and
+SMILES, CSV and TSV files (one structure a line), are sharded alike.
 
     import qen.dask
-    hits = qen.dask.map_sdf(["a.sdf", "b.sdf"], qen.dask.SubstructureFilter(pattern))   # a LocalCluster
-    rows = qen.dask.map_sdf("big.sdf", scheduler="tcp://scheduler:8786")                 # a real cluster
+    hits = qen.dask.map_sdf(["a.sdf", "b.smi"], qen.dask.SubstructureFilter(pattern))   # a LocalCluster
+    rows = qen.dask.map_sdf("big.csv", scheduler="tcp://scheduler:8786")                 # a real cluster
 
-A shard holds the records that start in its byte range (a record starts at the file's start or after a "$$$$"
-line), so the shards of a file hold every record exactly once and each worker reads only its own bytes. On a
-real cluster every worker needs the qen package and the same path to the files (a shared file system).
-Scheduling, retries and data transfer are Dask's: nothing here runs a queue or a worker pool of its own.
+A shard holds the records that start in its byte range (an SD record starts at the file's start or after a
+"$$$$" line, a SMILES record at the start of its line), so the shards of a file hold every record exactly once
+and each worker reads only its own bytes. On a real cluster every worker needs the qen package and the same path
+to the files (a shared file system). Scheduling, retries and data transfer are Dask's: nothing here runs a queue
+or a worker pool of its own.
 """
 from __future__ import annotations
 
@@ -35,9 +37,10 @@ def describe(mol: qen.Molecule) -> Row:
 
 class SubstructureFilter:
     """Rows of the records that contain `pattern` (a qen.Molecule): file, offset, name, and the matched atoms in
-    pattern order. bonds=True also compares bond types; aromatic=True lets aromatic bonds match whatever Kekule
-    form either structure holds (see qen.Molecule.has_substructure). The pattern's aromaticity is perceived
-    once per worker, not per record."""
+    pattern order (entry i is where pattern atom i + 1 lands, as qen.Molecule.match gives it). bonds=True also
+    compares bond types; aromatic=True lets aromatic bonds match whatever Kekule form either structure holds
+    (see qen.Molecule.has_substructure). The pattern's aromaticity is perceived once for the pattern a worker
+    holds (the molecule keeps it), not per record."""
 
     def __init__(self, pattern: qen.Molecule, bonds: bool = False, aromatic: bool = False) -> None:
         self.pattern = pattern
@@ -130,7 +133,7 @@ def run_shard(shard: Shard, func: RecordFunction = describe, jsonl_dir: Optional
     "index" key, which would count within the shard, is the offset too, so it is unique in the whole file."""
     path, k, n = shard
     rows: List[Row] = []
-    for mol in qen.read_sdf(path, shard=(k, n)):
+    for mol in qen.read(path, shard=(k, n)):
         row = func(mol)
         if row is None:
             continue
@@ -158,7 +161,8 @@ def map_sdf(paths: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]], f
             client: Any = None, scheduler: Optional[str] = None, n_workers: Optional[int] = None,
             shards_per_file: Optional[int] = None, shard_bytes: int = SHARD_BYTES,
             jsonl_dir: Optional[str] = None) -> Any:
-    """Maps `func` over every record of the SD files on a Dask cluster.
+    """Maps `func` over every record of the structure files on a Dask cluster: SD files, and SMILES, CSV and TSV
+    files (format by extension, else by content, as qen.read tells it).
 
     func: a function of a qen.Molecule returning a dict (one row) or None (no row); `describe` by default.
     It travels to the workers by pickling (functions, lambdas, the filters here, qen molecules in them).
@@ -202,3 +206,7 @@ def map_sdf(paths: Union[str, os.PathLike, Sequence[Union[str, os.PathLike]]], f
     if jsonl_dir is not None:
         return results
     return pandas.concat(results, ignore_index=True) if results else pandas.DataFrame()
+
+
+#: map_sdf by a name that says it reads every sharded format.
+map_files = map_sdf

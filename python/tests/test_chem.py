@@ -125,13 +125,51 @@ def test_substructure_equals_qenchem_search(qenchem, pattern_name, options):
     want = {m["index"]: m["atoms"] for m in found}
     pattern = qen.read_molfile(pattern_path)
     kw = {"bonds": "--bonds" in options, "aromatic": "--aromatic" in options}
-    got = {m.index: m.match(pattern, **kw) for m in qen.read_sdf(EXAMPLES / "solvents.sdf")
-           if m.has_substructure(pattern, **kw)}
+    got = {}
+    for m in qen.read_sdf(EXAMPLES / "solvents.sdf"):
+        mapping = m.match(pattern, **kw)
+        assert (mapping is not None) == m.has_substructure(pattern, **kw)
+        if mapping is None:
+            continue
+        got[m.index] = sorted(mapping)  # qenchem lists the atoms a match covers, in ascending order
+        # In pattern order: every bond of the pattern lands on a bond of the structure.
+        bonded = {(a, b) for a, b, _ in m.bonds} | {(b, a) for a, b, _ in m.bonds}
+        assert len(mapping) == len(pattern)
+        assert all((mapping[a - 1], mapping[b - 1]) in bonded for a, b, _ in pattern.bonds)
     assert got == want
     benzene = qen.read_molfile(EXAMPLES / "benzene.mol")
     pyridine = qen.read_molfile(EXAMPLES / "pyridine.mol")
-    assert benzene.match(pyridine) is None and benzene.match(benzene) == [1, 2, 3, 4, 5, 6]
-    assert benzene.aromatic_rings == 1 and len(benzene.aromatic_bonds) == 6
+    assert benzene.match(pyridine) is None and benzene.aromatic_rings == 1 and len(benzene.aromatic_bonds) == 6
+
+
+@pytest.mark.parametrize("smiles,pattern,kw,first,count", [
+    ("OCC", "CCO", {}, [3, 2, 1], 1),                       # pattern order, not the structure's ascending order
+    ("CCO", "CCO", {}, [1, 2, 3], 1),
+    ("c1ccccc1", "c1ccccc1", {}, None, 1),                   # one match per atom set
+    ("c1ccccc1", "c1ccccc1", {"unique": False}, None, 12),   # every embedding: 6 rotations x 2 directions
+    ("OCCO", "CO", {}, [2, 1], 2),
+    ("OCCO", "CO", {"max_matches": 1}, [2, 1], 1),
+    ("CCC", "CO", {}, None, 0),
+])
+def test_match_in_pattern_order_and_every_match(smiles, pattern, kw, first, count):
+    mol, pat = qen.Molecule.from_smiles(smiles), qen.Molecule.from_smiles(pattern)
+    found = mol.matches(pat, **kw)
+    assert len(found) == count and len({tuple(f) for f in found}) == count
+    bonded = {(a, b) for a, b, _ in mol.bonds} | {(b, a) for a, b, _ in mol.bonds}
+    for f in found:  # each an embedding: pattern bonds land on bonds
+        assert len(set(f)) == len(pat) and all((f[a - 1], f[b - 1]) in bonded for a, b, _ in pat.bonds)
+    if first is not None:
+        assert mol.match(pat) == first and found[0] == first
+    assert (mol.match(pat) is None) == (count == 0)
+
+
+def test_pattern_aromaticity_follows_the_pattern():
+    """The pattern's aromatic bonds are perceived once and kept, but not past a change of the pattern."""
+    toluene = qen.Molecule.from_smiles("Cc1ccccc1")
+    pattern = qen.Molecule.from_smiles("[H]c1ccccc1")  # the ring is atoms 2..7 while the hydrogen is drawn
+    assert toluene.match(pattern, aromatic=True) is None  # toluene's ring carbon has no drawn hydrogen
+    pattern.remove_hydrogens()  # the ring becomes atoms 1..6
+    assert sorted(toluene.match(pattern, aromatic=True)) == [2, 3, 4, 5, 6, 7]
 
 
 def test_geometry_and_fragments():

@@ -84,3 +84,33 @@ def test_a_dying_worker_is_reported_with_its_file_and_bytes(generated_sdf):
             qen.dask.map_sdf(generated_sdf, dies_in_the_second_shard, client=c, shards_per_file=3)
     assert e.value.failed == [(str(generated_sdf), (2, 3), (first, last))]
     assert str(e.value).startswith("shard 2/3 of %s (bytes %d..%d) failed: KilledWorker" % (generated_sdf, first, last))
+
+
+@pytest.fixture(scope="module")
+def smiles_files(generated_sdf, tmp_path_factory):
+    """The generated records as a SMILES file and a CSV table, each with two bad lines among them."""
+    smiles = [m.to_smiles() for m in qen.read_sdf(generated_sdf) if m.ok]
+    folder = tmp_path_factory.mktemp("smiles")
+    smi, csv = folder / "lib.smi", folder / "lib.csv"
+    lines = ["%s m%d" % (s, i) for i, s in enumerate(smiles)]
+    lines[10:10] = ["C1CC broken"]
+    lines[200:200] = ["[CH3] radical"]
+    smi.write_text("\n".join(lines) + "\n")
+    csv.write_text("id,SMILES\n" + "".join('m%d,"%s"\n' % (i, s) for i, s in enumerate(smiles)) + "x,C(\n")
+    return [str(smi), str(csv)], len(smiles)
+
+
+def test_smiles_and_csv_files_shard_like_sd_files(client, smiles_files):
+    paths, count = smiles_files
+    frame = qen.dask.map_sdf(paths, client=client, shards_per_file=5)
+    rows = frame.to_dict("records")
+    keys = [(r["file"], r["offset"]) for r in rows]
+    assert len(keys) == len(set(keys)) == 2 * count + 3
+    assert comparable(rows) == comparable(single_process(paths))
+    assert sum(not r["ok"] for r in rows) == 3
+    assert {r["name"] for r in rows if r["ok"]} == {"m%d" % i for i in range(count)}
+    # Rows are those of the whole file read at once, each at the byte where its line starts.
+    data = open(paths[0], "rb").read()
+    smi_rows = [r for r in rows if r["file"] == paths[0]]
+    assert [data[r["offset"]:].split(b" ")[1].split(b"\n")[0].decode() for r in smi_rows if r["ok"]] == \
+        [m.name for m in qen.read_smiles(paths[0]) if m.ok]

@@ -1,5 +1,5 @@
-"""Byte-range shards of SD files: every record in exactly one shard, in file order, the same records as the
-whole file, wherever the ranges are cut."""
+"""Byte-range shards of SD, SMILES and CSV files: every record in exactly one shard, in file order, the same
+records as the whole file, wherever the ranges are cut."""
 import pytest
 
 import qen
@@ -39,3 +39,26 @@ def test_one_byte_shards(tmp_path, eol):
     sharded = [(k, r) for k in range(1, size + 1) for r in rows(path, (k, size))]
     assert [r for _, r in sharded] == whole
     assert [k - 1 for k, _ in sharded] == [offset for offset, *_ in whole]  # each in the shard of its first byte
+
+
+@pytest.mark.parametrize("name,text", [
+    ("few.smi", "CCO ethanol\n\nC1CC broken\nc1ccccc1\tbenzene\nC(=O)O formic acid\n"),
+    ("few.csv", 'ID,Price,SMILES\nA-1,10,CCO\nA-2,"1,5",c1ccncc1\nA-3,3,C(\n\nA-4,1,O\n'),
+])
+def test_smiles_file_shards_hold_every_line_once(tmp_path, name, text):
+    path = tmp_path / name
+    path.write_text(text)
+
+    def lines(shard=None):
+        return [(m.line, m.ok, m.name, m.error) for m in qen.read_smiles(path, shard=shard)]
+
+    whole = lines()
+    size = path.stat().st_size
+    for n in (1, 2, 3, size):
+        parts = [list(qen.read_smiles(path, shard=(k, n))) for k in range(1, n + 1)]
+        assert [(m.line, m.ok, m.name, m.error) for part in parts for m in part] == whole
+        # offset: the byte where the record's line starts, inside its shard's range
+        for k, part in enumerate(parts, 1):
+            first, last = qen.shard_range(size, k, n)
+            assert all(first <= m.offset < last for m in part)
+    assert qen.read(path, shard=(1, 2)).format == name.split(".")[1].replace("smi", "smiles")

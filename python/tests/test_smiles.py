@@ -50,7 +50,9 @@ def test_read_smiles_files(tmp_path):
     csv = tmp_path / "catalogue.csv"
     csv.write_text('ID,Price,SMILES\nA-1,10,CCO\nA-2,"1,5",c1ccncc1\nA-3,3,C(\n')
     got = list(qen.read_smiles(csv))
-    assert [(m.name, m.ok) for m in got] == [("A-1", True), ("A-2", True), ("A-3", False)]
+    # A bad line is a record with its line number and no structure (nor name), as qenchem info has it.
+    assert [(m.name, m.ok) for m in got] == [("A-1", True), ("A-2", True), ("", False)]
+    assert got[2].error.startswith("line 4: ")
     assert str(got[1].formula) == str(qen.Molecule.from_smiles("n1ccccc1").formula)
 
     bad = tmp_path / "nosmiles.tsv"
