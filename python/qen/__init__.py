@@ -123,6 +123,16 @@ def parse_cas(text: str) -> int:
     return number
 
 
+def _molecule_from_state(state: tuple) -> Molecule:
+    """A pickled molecule back (what Molecule.__reduce__ names)."""
+    return _qen._molecule_from_state(state)
+
+
+def _formula_from_entries(entries: List[Tuple[int, int, int]]) -> Formula:
+    """A pickled formula back (what Formula.__reduce__ names)."""
+    return _qen._formula_from_entries(entries)
+
+
 def shard_range(size: int, k: int, n: int) -> Tuple[int, int]:
     """The byte range [first, last) of shard k (1..n) of n equal ranges over a file of `size` bytes."""
     return _qen._shard_range(size, k, n)

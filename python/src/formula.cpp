@@ -62,6 +62,19 @@ bool same(const Formula& a, const py::object& b) {
 }  // namespace
 
 void bind_formula(py::module_& m) {
+  // A formula pickles as its entries, at every protocol (through the package's qen._formula_from_entries).
+  m.def("_formula_from_entries", [](const std::vector<std::tuple<int, int, int>>& entries) {
+    if (entries.size() > static_cast<std::size_t>(qen::MaxFormulaEntries)) raise_value("not a pickled qen.Formula");
+    Formula f;
+    for (const auto& [z, a, c] : entries) {
+      if (z < 1 || z > 103 || a < 0 || a > 255 || c < 0 || c > 255) raise_value("not a pickled qen.Formula");
+      ++f.rec.FLeng;
+      f.rec.AtNum[f.rec.FLeng] = static_cast<std::uint8_t>(z);
+      f.rec.AtWgt[f.rec.FLeng] = static_cast<std::uint8_t>(a);
+      f.rec.AtCnt[f.rec.FLeng] = static_cast<std::uint8_t>(c);
+    }
+    return f;
+  });
   py::class_<Formula>(m, "Formula", R"doc(A molecular formula: up to 20 entries of (atomic number, mass number, count).
 
 Formula(text, strict=True) reads formula text as chemists write it, symbols in their case ("CH4", "CO2",
@@ -101,6 +114,9 @@ with strict=False the formula holds what was read before that point.)doc")
         for (int k = 1; k <= f.rec.FLeng; ++k)
           entries[static_cast<std::size_t>(k - 1)] = py::make_tuple(f.rec.AtNum[k], f.rec.AtWgt[k], f.rec.AtCnt[k]);
         return py::hash(entries);
+      })
+      .def("__reduce__", [](const Formula& f) {
+        return py::make_tuple(py::module_::import("qen").attr("_formula_from_entries"), py::make_tuple(f.entries()));
       })
       .def("__str__", [](const Formula& f) { return qen::CompactFormulaText(f.rec); })
       .def("__repr__", [](const Formula& f) {

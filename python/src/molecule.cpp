@@ -377,6 +377,7 @@ auto changing(Change change) {
 }  // namespace
 
 void bind_molecule(py::module_& m) {
+  m.def("_molecule_from_state", &unpickle_state);
   py::class_<Molecule>(m, "Molecule", R"doc(One chemical structure of at most 63 atoms, with what was read along with it.
 
 Atoms are numbered from 1, as in structure files. A record read from a file keeps `ok`, `error`
@@ -577,7 +578,14 @@ parallel, a change waits until no other thread is using it.)doc")
       .def_property_readonly("coords_laid_out", reading([](const qen::TCTab& t) { return t.CoordsLaidOut(); }),
                              "True when the coordinates come from compute_2d_coords rather than from a file.")
       .def("describe", &describe, "Everything `qenchem info` says of the record, as a dict under the same keys.")
+      // Pickled as (qen._molecule_from_state, (state,)) at every protocol: pybind11's own pickling aborted the
+      // interpreter at protocols 0 and 1. (A compiled function cannot be pickled by name, so the package names
+      // a Python one.) __setstate__ stays, so that pickles made that way still load.
       .def(py::pickle(&pickle_state, &unpickle_state))
+      .def("__reduce__", [](const Molecule& mol) {
+        return py::make_tuple(py::module_::import("qen").attr("_molecule_from_state"),
+                              py::make_tuple(pickle_state(mol)));
+      })
       .def("__repr__", [](const Molecule& mol) {
         std::string s = "<qen.Molecule";
         if (mol.index) s += " #" + std::to_string(mol.index);

@@ -4,6 +4,8 @@ import ast
 import pathlib
 import pickle
 
+import pytest
+
 import qen
 import qen._qen as core
 from conftest import EXAMPLES, ODD_SDF
@@ -49,3 +51,25 @@ def test_pickled_molecules_are_the_same():
         assert back.compare(mol) == 0
         assert back.describe() == mol.describe()
         assert (back.source, back.line, back.error) == (mol.source, mol.line, mol.error)
+
+
+# Hydrogens a SMILES states where the valence rule would give others, and charged atoms around them.
+STATED_HYDROGENS = ["[NH4+]", "[H][H]", "[BH4-]", "[CH3+]", "[H+]", "[OH-]", "[NH4+].[Cl-]", "C[CH2+]",
+                    "[NH3+]CC(=O)[O-]"]
+
+
+@pytest.mark.parametrize("protocol", range(pickle.HIGHEST_PROTOCOL + 1))
+def test_pickles_keep_stated_hydrogens_and_layout_at_every_protocol(protocol):
+    for smiles in STATED_HYDROGENS:
+        mol = qen.Molecule.from_smiles(smiles)
+        back = pickle.loads(pickle.dumps(mol, protocol))
+        assert (back.formula, back.hydrogens, back.to_smiles(), back.weight) == \
+            (mol.formula, mol.hydrogens, mol.to_smiles(), mol.weight), smiles
+    # A laid-out 2-butene has no geometry of its own: its InChI has no E/Z layer, after pickling too.
+    butene = qen.Molecule.from_smiles("CC=CC")
+    butene.compute_2d_coords()
+    back = pickle.loads(pickle.dumps(butene, protocol))
+    assert back.coords_laid_out and back.inchi() == butene.inchi() == "InChI=1S/C4H8/c1-3-4-2/h3-4H,1-2H3"
+    assert back.atoms == butene.atoms
+    formula = qen.Formula("C2 D6 O")
+    assert pickle.loads(pickle.dumps(formula, protocol)) == formula
