@@ -326,6 +326,55 @@ TEST(FormulaSearchReference, WideOrganicBounds) {
   expect_same_as_reference(300, 0, low, high, std::vector<Step>(40, Step{false, true}), "nominal");
 }
 
+// Wide bounds with halogens, and positions labelled with isotopes (each weighs as its nuclide, and an element
+// stands at two positions): every match in the reference's order, through the end of the pass and the
+// fresh start after it, with and without the plausibility rule.
+struct WideCase {
+  const char* name;
+  std::vector<Bound> positions;
+  double mass, tol;
+  bool exact, plausible;
+};
+
+const WideCase kWideCases[] = {
+    {"CHNOSPClBrExact", {{6, 12, 0, 12}, {1, 1, 0, 20}, {7, 14, 0, 3}, {8, 16, 0, 4}, {16, 32, 0, 2},
+                          {15, 31, 0, 1}, {17, 35, 0, 2}, {35, 79, 0, 2}}, 250.05, 0.01, true, false},
+    {"CHNOSPClBrPlausible", {{6, 12, 0, 12}, {1, 1, 0, 20}, {7, 14, 0, 3}, {8, 16, 0, 4}, {16, 32, 0, 2},
+                              {15, 31, 0, 1}, {17, 35, 0, 2}, {35, 79, 0, 2}}, 250.05, 0.01, true, true},
+    {"CHNOSPClBrNominal", {{6, 12, 0, 12}, {1, 1, 0, 20}, {7, 14, 0, 3}, {8, 16, 0, 4}, {16, 32, 0, 2},
+                            {15, 31, 0, 1}, {17, 35, 0, 2}, {35, 79, 0, 2}}, 250, 0, false, true},
+    {"IsotopesExact", {{6, 12, 0, 10}, {6, 13, 0, 2}, {1, 1, 0, 16}, {1, 2, 0, 3}, {7, 14, 0, 3},
+                        {7, 15, 0, 1}, {8, 16, 0, 4}, {8, 18, 0, 1}}, 180.1, 0.005, true, false},
+    {"IsotopesPlausible", {{6, 12, 0, 10}, {6, 13, 0, 2}, {1, 1, 0, 16}, {1, 2, 0, 3}, {7, 14, 0, 3},
+                            {7, 15, 0, 1}, {8, 16, 0, 4}, {8, 18, 0, 1}}, 180.1, 0.005, true, true},
+    {"IsotopesNominal", {{6, 12, 0, 10}, {6, 13, 0, 2}, {1, 1, 0, 16}, {1, 2, 0, 3}, {7, 14, 0, 3},
+                          {7, 15, 0, 1}, {8, 16, 0, 4}, {8, 18, 0, 1}}, 180, 0, false, false},
+    {"IsotopesLowerBounds", {{6, 12, 4, 10}, {6, 13, 1, 2}, {1, 1, 2, 16}, {1, 2, 0, 3}, {7, 14, 0, 3},
+                              {7, 15, 0, 1}, {8, 16, 1, 4}, {8, 18, 0, 1}}, 180.1, 0.005, true, false},
+};
+
+void PrintTo(const WideCase& c, std::ostream* os) { *os << c.name; }
+
+class FormulaSearchWide : public testing::TestWithParam<WideCase> {};
+
+TEST_P(FormulaSearchWide, SameMatchesInTheSameOrderAsTheReference) {
+  const WideCase& c = GetParam();
+  TFormulaRec low, high;
+  bounds(c.positions, low, high);
+  // Enough calls for every match, the false that ends the pass and the first matches of the next pass.
+  qen_bench::ReferenceFormulaSearch ref;
+  ref.Init(c.mass, c.tol, low, high);
+  TFormulaRec m;
+  int matches = 0;
+  while (ref.Find(c.exact, c.plausible, m)) ++matches;
+  ASSERT_GT(matches, 0) << "a case without matches compares nothing";
+  expect_same_as_reference(c.mass, c.tol, low, high, std::vector<Step>(matches + 4, Step{c.exact, c.plausible}),
+                           c.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(FormulaSearch, FormulaSearchWide, testing::ValuesIn(kWideCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 
 // The bounds text of a formula search: positions in the order written, with mass numbers and count ranges.
