@@ -14,11 +14,18 @@ ODD_SDF = SOURCE / "tests" / "data" / "odd-records.sdf"
 
 
 @pytest.fixture(scope="session")
-def qenchem():
-    """Runs qenchem with arguments and returns its JSON output."""
+def qenchem_exe():
+    """The qenchem program the answers are compared with."""
     exe = os.environ.get("QEN_QENCHEM") or shutil.which("qenchem")
     if not exe:
         pytest.skip("qenchem is not built (QEN_QENCHEM unset)")
+    return exe
+
+
+@pytest.fixture(scope="session")
+def qenchem(qenchem_exe):
+    """Runs qenchem with arguments and returns its JSON output."""
+    exe = qenchem_exe
 
     def run(*args):
         out = subprocess.run([exe, *map(str, args)], check=True, capture_output=True,

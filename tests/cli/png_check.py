@@ -21,7 +21,12 @@ def paeth(a, b, c):
 
 def decode(path):
     """Width, height and rows of (r, g, b) tuples."""
-    data = open(path, "rb").read()
+    with open(path, "rb") as f:
+        return decode_bytes(f.read())
+
+
+def decode_bytes(data):
+    """decode() of the PNG bytes in hand (the Python package's tests decode to_png() with it)."""
     if data[:8] != b"\x89PNG\r\n\x1a\n":
         raise ValueError("not a PNG")
     pos, idat, palette, header = 8, b"", None, None
