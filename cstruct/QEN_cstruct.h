@@ -63,6 +63,13 @@ struct CTElem {
   friend bool operator==(const CTElem&, const CTElem&) = default;
 };
 
+//! One bond of a table as the writers list it (TCTab::BondList): atoms A < B (1-based) and the bond type.
+struct TBondRec {
+  std::int32_t A = 0, B = 0;
+  std::uint8_t Type = 0;
+  bool operator==(const TBondRec&) const = default;
+};
+
 //! Stereo marks of a bond (the molfile's bond stereo codes).
 enum BondStereoType : std::uint8_t { bsNone = 0, bsUp = 1, bsCisTransEither = 3, bsEither = 4, bsDown = 6 };
 
@@ -202,6 +209,12 @@ class TCTab : public TComponent {
   //! list answers CheckConnect(p, i) with a bond type. A bond listed at one end only, or to an atom above N,
   //! does not count.
   std::int32_t NumBonds() const;
+  //! Every bond once, as the molfile writer writes it and the InChI input takes it: the pairs i-p that a slot
+  //! of atom i names, with p in 1..N other than i and a type other than 0. The type is that of the lower atom's
+  //! first slot naming the higher one, else (a bond only the higher atom lists) the higher atom's first slot:
+  //! the lower atom's type wins where the two lists disagree, as when the readers complete the bonds. In the
+  //! order the slots give them, atom by atom and slot by slot; A < B in each.
+  std::vector<TBondRec> BondList() const;
   bool CheckCASNr(std::int32_t Number) const;
 
   // ---- properties (core.cpp) ----

@@ -382,6 +382,25 @@ std::int32_t TCTab::NumBonds() const {
   return bonds;
 }
 
+std::vector<TBondRec> TCTab::BondList() const {
+  std::vector<TBondRec> bonds;
+  // listed[a] bit b: the bond a-b (a < b) is in the list. The lower atom's slots are all seen before the
+  // higher atom's, so a bond the lower atom gives is never taken again from the higher one.
+  std::array<std::uint64_t, MaxAtoms + 1> listed{};
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    for (int j = 1; j <= MaxConn; ++j) {
+      const int p = FAtomEntries[i].ConnTo[j];
+      const std::uint8_t t = FAtomEntries[i].TypConn[j];
+      if (p < 1 || p > FNumValidAtoms || p == i || t == 0) continue;
+      const int a = std::min(i, p), b = std::max(i, p);
+      std::uint64_t& seen = listed[static_cast<std::size_t>(a)];
+      if ((seen >> b & 1u) != 0) continue;
+      seen |= std::uint64_t{1} << b;
+      bonds.push_back(TBondRec{a, b, t});
+    }
+  return bonds;
+}
+
 bool TCTab::CheckCASNr(std::int32_t Number) const { return qen::CheckCASNr(Number); }
 
 void TCTab::SetNAtoms(std::int32_t Value) {

@@ -1,7 +1,9 @@
 // Connection table core: atoms, bond lists, deleting, accessors, CAS number, and safety at every index.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <ostream>
 #include <random>
 #include <set>
 #include <string>
@@ -10,6 +12,10 @@
 #include "cstruct/QEN_cstruct.h"
 
 using namespace qen;
+
+namespace qen {
+void PrintTo(const TBondRec& b, std::ostream* os) { *os << b.A << "-" << b.B << " type " << int{b.Type}; }
+}  // namespace qen
 
 namespace {
 
@@ -296,22 +302,27 @@ TEST_P(NumBonds, CountsBondsListedAtBothEnds) {
 INSTANTIATE_TEST_SUITE_P(TCTabCore, NumBonds, testing::ValuesIn(kNumBondsCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// Slots filled at random (repeated partners, type 0, gaps, one-sided bonds, partners above N): the count is
-// the one CheckConnect gives slot by slot.
+// Slots filled at random: repeated partners, type 0, gaps, one-sided bonds, and in every third table partners
+// above N.
+void scramble(TCTab& t, std::mt19937& rng, int round) {
+  const int n = 1 + static_cast<int>(rng() % 63);
+  build(t, n, 6, {});
+  const int filled = static_cast<int>(rng() % 200);
+  for (int k = 0; k < filled; ++k) {
+    const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
+    const int j = 1 + static_cast<int>(rng() % MaxConn);
+    t.SetConnTo(a, j, static_cast<std::uint8_t>(rng() % (n + 3) % 64));
+    t.SetTypConn(a, j, static_cast<std::uint8_t>(rng() % 5));
+  }
+  if (round % 3 == 0) t.SetNAtoms(n / 2);
+}
+
+// Scrambled slots: the count is the one CheckConnect gives slot by slot.
 TEST(TCTabCore, NumBondsAgreesWithCheckConnectOnScrambledLists) {
   std::mt19937 rng(12345);
   for (int round = 0; round < 300; ++round) {
     TCTab t(nullptr);
-    const int n = 1 + static_cast<int>(rng() % 63);
-    build(t, n, 6, {});
-    const int filled = static_cast<int>(rng() % 200);
-    for (int k = 0; k < filled; ++k) {
-      const int a = 1 + static_cast<int>(rng() % static_cast<unsigned>(n));
-      const int j = 1 + static_cast<int>(rng() % MaxConn);
-      t.SetConnTo(a, j, static_cast<std::uint8_t>(rng() % (n + 3) % 64));
-      t.SetTypConn(a, j, static_cast<std::uint8_t>(rng() % 5));
-    }
-    if (round % 3 == 0) t.SetNAtoms(n / 2);
+    scramble(t, rng, round);
     int expected = 0;
     for (int i = 1; i <= t.NAtoms(); ++i)
       for (int j = 1; j <= MaxConn; ++j) {
@@ -319,6 +330,87 @@ TEST(TCTabCore, NumBondsAgreesWithCheckConnectOnScrambledLists) {
         if (p > i && p <= t.NAtoms() && t.CheckConnect(p, i) != 0) ++expected;
       }
     ASSERT_EQ(t.NumBonds(), expected) << "round " << round;
+  }
+}
+
+struct BondListCase {
+  const char* name;
+  std::function<void(TCTab&)> build;
+  std::vector<TBondRec> bonds;
+  friend void PrintTo(const BondListCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const BondListCase kBondListCases[] = {
+    {"EmptyTable", [](TCTab&) {}, {}},
+    {"RingInSlotOrder",
+     [](TCTab& t) { build(t, 4, 6, {{1, 2, 1}, {2, 3, 2}, {3, 4, 1}, {4, 1, 4}}); },
+     {{1, 2, 1}, {1, 4, 4}, {2, 3, 2}, {3, 4, 1}}},
+    {"ListsDisagree: the lower atom's type",
+     [](TCTab& t) {
+       build(t, 2, 6, {{1, 2, 1}});
+       t.SetTypConn(1, 1, 2);  // 1 says double, 2 says single
+     },
+     {{1, 2, 2}}},
+    {"ListedByTheHigherAtomOnly",
+     [](TCTab& t) {
+       build(t, 3, 6, {{1, 2, 1}});
+       t.EnterConn(3, 1, 3);  // 1 does not list 3
+     },
+     {{1, 2, 1}, {1, 3, 3}}},
+    {"LowerAtomListsItWithoutAType: the higher atom's",
+     [](TCTab& t) {
+       build(t, 2, 6, {{1, 2, 2}});
+       t.SetTypConn(1, 1, 0);
+     },
+     {{1, 2, 2}}},
+    {"RepeatedSlot: the first one",
+     [](TCTab& t) {
+       build(t, 2, 6, {{1, 2, 1}});
+       t.SetConnTo(1, 2, 2);
+       t.SetTypConn(1, 2, 3);
+     },
+     {{1, 2, 1}}},
+    {"PartnerAboveNAndSelfBondLeftOut",
+     [](TCTab& t) {
+       build(t, 4, 6, {{1, 2, 1}, {3, 4, 1}, {1, 4, 2}});
+       t.SetNAtoms(3);
+       t.EnterConn(2, 2, 1);
+     },
+     {{1, 2, 1}}},
+};
+
+class BondList : public testing::TestWithParam<BondListCase> {};
+
+TEST_P(BondList, EveryBondOnceTheLowerAtomsType) {
+  TCTab t(nullptr);
+  GetParam().build(t);
+  EXPECT_EQ(t.BondList(), GetParam().bonds);
+}
+
+INSTANTIATE_TEST_SUITE_P(TCTabCore, BondList, testing::ValuesIn(kBondListCases), [](const auto& info) {
+  std::string name = info.param.name;
+  name = name.substr(0, name.find(':'));
+  return name;
+});
+
+// Scrambled slots: the list is the one a walk over the slots gives, taking a bond at its lower atom, or at its
+// higher atom when the lower one answers CheckConnect with no type.
+TEST(TCTabCore, BondListAgreesWithASlotWalkOnScrambledLists) {
+  std::mt19937 rng(4242);
+  for (int round = 0; round < 300; ++round) {
+    TCTab t(nullptr);
+    scramble(t, rng, round);
+    std::vector<TBondRec> expected;
+    for (int i = 1; i <= t.NAtoms(); ++i)
+      for (int j = 1; j <= MaxConn; ++j) {
+        const int p = t.GetConnTo(i, j), type = t.GetTypConn(i, j);
+        if (p < 1 || p > t.NAtoms() || p == i || type == 0) continue;
+        const int a = std::min(i, p), b = std::max(i, p);
+        const bool seen = std::any_of(expected.begin(), expected.end(), [&](const TBondRec& x) { return x.A == a && x.B == b; });
+        if (!seen && (i == a || t.CheckConnect(a, b) == 0))
+          expected.push_back(TBondRec{a, b, static_cast<std::uint8_t>(type)});
+      }
+    ASSERT_EQ(t.BondList(), expected) << "round " << round;
   }
 }
 

@@ -44,6 +44,16 @@ const KeyCase kKeys[] = {
     // c1cccc2cccc2c1: a seven- and a five-membered ring, so the Kekule form runs round odd rings
     {"AzuleneAromaticBonds", repeat("C", 10), ring_bonds(1, 7, ':') + " 7:8 8:9 9:10 10:1", nullptr,
      "CUFNKYGDVFVPHO-UHFFFAOYSA-N", ""},
+    // c1cc2ccc3ccc4ccc5ccc6ccc1c1c2c3c4c5c61: 24 atoms in seven fused rings, one Kekule form to find among many
+    {"CoroneneAromaticBonds", repeat("C", 24),
+     "1:2 2:3 3:4 4:5 5:6 6:7 7:8 8:9 9:10 10:11 11:12 12:13 13:14 14:15 15:16 16:17 17:18 18:19 19:20 20:21 21:22 "
+     "22:23 23:24 18:1 20:3 21:6 22:9 23:12 24:15 24:19",
+     nullptr, "VPUGDVKSAQVFFS-UHFFFAOYSA-N", ""},
+    // Cn1cnc2c1c(=O)n(C)c(=O)n2C drawn with aromatic bonds: the carbonyl carbons and the substituted nitrogens
+    // take no ring double bond, so the form runs over the five-membered ring and the fusion bond
+    {"CaffeineAromaticBonds", "C N C N C C C O N C C O N C",
+     "1-2 2:3 3:4 4:5 5:6 6:2 6:7 7=8 7:9 9-10 9:11 11=12 11:13 13:5 13-14", nullptr,
+     "RYYVLZVUVIJVGH-UHFFFAOYSA-N", ""},
     // c1cc[nH]c1 with the hydrogen as an atom: the nitrogen keeps single bonds
     {"PyrroleAromaticBonds", "N C C C C H", ring_bonds(1, 5, ':') + " 1-6", nullptr,
      "KAESVJOAVNADME-UHFFFAOYSA-N", ""},

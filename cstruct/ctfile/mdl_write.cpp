@@ -54,15 +54,7 @@ std::string ctab_text(const TCTab& tab) {
     int a, b, t, s;
   };
   std::vector<Bond> bonds;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= MaxConn; ++j) {
-      const int p = tab.GetConnTo(i, j), t = tab.GetTypConn(i, j);
-      if (p < 1 || p > n || p == i || t == 0) continue;
-      const int a = std::min(i, p), b = std::max(i, p);
-      const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const Bond& x) { return x.a == a && x.b == b; });
-      // The lower atom's type wins where the two lists disagree, as when the reader completes the bonds.
-      if (!seen && (i == a || tab.CheckConnect(a, b) == 0)) bonds.push_back({a, b, t, 0});
-    }
+  for (const TBondRec& r : tab.BondList()) bonds.push_back({r.A, r.B, r.Type, 0});
   // A wedge or hash starts at the bond's first atom: a bond marked from its higher atom is written from there.
   for (auto& bd : bonds) {
     if (const int sa = tab.BondStereo(bd.a, bd.b); sa != 0) {

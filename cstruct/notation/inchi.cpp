@@ -13,6 +13,7 @@
 
 #include "cdata/QEN_CData.h"
 #include "cstruct/QEN_cstruct.h"
+#include "cstruct/notation/notation_p.h"
 
 namespace qen {
 
@@ -26,26 +27,6 @@ constexpr std::uint8_t kHydrogen = 1, kBoron = 5, kCarbon = 6, kNitrogen = 7, kO
 std::mutex& library_mutex() {
   static std::mutex m;
   return m;
-}
-
-struct Bond {
-  int a, b, type;  // a < b, 1-based atom numbers
-};
-
-// Every bond once, as the molfile writer lists them: partners inside 1..N, the lower atom's type where the two
-// lists disagree.
-std::vector<Bond> bonds_of(const TCTab& tab) {
-  const int n = tab.NAtoms();
-  std::vector<Bond> bonds;
-  for (int i = 1; i <= n; ++i)
-    for (int j = 1; j <= MaxConn; ++j) {
-      const int p = tab.GetConnTo(i, j), t = tab.GetTypConn(i, j);
-      if (p < 1 || p > n || p == i || t == 0) continue;
-      const int a = std::min(i, p), b = std::max(i, p);
-      const bool seen = std::any_of(bonds.begin(), bonds.end(), [&](const Bond& x) { return x.a == a && x.b == b; });
-      if (!seen && (i == a || tab.CheckConnect(a, b) == 0)) bonds.push_back({a, b, t});
-    }
-  return bonds;
 }
 
 // Hydrogens not drawn as atoms, per atom: the stated count where the table has one, else NrHAtoms less the
@@ -100,68 +81,27 @@ bool takes_double_bond(const TCTab& tab, int atom, int hydrogens) {
   return false;
 }
 
-// A Kekule form of the aromatic bonds: a perfect matching of the atoms that take a double bond, over the
-// aromatic bonds between them. Depth-first, always on the atom with the fewest free partners (a chain end
-// is forced), with a cap on the steps; false when no form was found.
-class Kekulizer {
- public:
-  Kekulizer(int n, const std::vector<Bond>& bonds, const std::vector<bool>& needy)
-      : adj_(static_cast<std::size_t>(n) + 1), mate_(static_cast<std::size_t>(n) + 1, 0), needy_(needy) {
-    for (std::size_t k = 0; k < bonds.size(); ++k) {
-      const Bond& b = bonds[k];
-      if (b.type == 4 && needy_[static_cast<std::size_t>(b.a)] && needy_[static_cast<std::size_t>(b.b)]) {
-        adj_[static_cast<std::size_t>(b.a)].push_back(b.b);
-        adj_[static_cast<std::size_t>(b.b)].push_back(b.a);
-      }
+// The bond types the library receives: aromatic bonds as a Kekule form where one exists (the maximum matching
+// the SMILES reader and writer use, over the aromatic bonds between atoms that take a double bond), otherwise as
+// the library's alternating type (it then decides, and says so in its warnings).
+void kekulize(const TCTab& tab, const std::vector<int>& hydrogens, std::vector<TBondRec>& bonds) {
+  if (std::none_of(bonds.begin(), bonds.end(), [](const TBondRec& b) { return b.Type == 4; })) return;
+  detail::AtomBits needy = 0;
+  for (const TBondRec& b : bonds)
+    if (b.Type == 4)
+      for (int atom : {b.A, b.B})
+        if (takes_double_bond(tab, atom, hydrogens[static_cast<std::size_t>(atom)])) needy |= detail::AtomBits{1} << atom;
+  std::array<detail::AtomBits, 64> pi{};
+  for (const TBondRec& b : bonds)
+    if (b.Type == 4 && (needy >> b.A & 1u) && (needy >> b.B & 1u)) {
+      pi[static_cast<std::size_t>(b.A)] |= detail::AtomBits{1} << b.B;
+      pi[static_cast<std::size_t>(b.B)] |= detail::AtomBits{1} << b.A;
     }
-  }
-  bool solve() { return search(); }
-  int mate(int atom) const { return mate_[static_cast<std::size_t>(atom)]; }
-
- private:
-  bool search() {
-    if (++steps_ > kMaxSteps) return false;
-    int best = 0, best_free = 1 << 30;
-    for (std::size_t a = 1; a < mate_.size(); ++a) {
-      if (!needy_[a] || mate_[a] != 0) continue;
-      int free = 0;
-      for (int p : adj_[a]) free += mate_[static_cast<std::size_t>(p)] == 0;
-      if (free < best_free) best = static_cast<int>(a), best_free = free;
-    }
-    if (best == 0) return true;  // every atom that takes a double bond has one
-    if (best_free == 0) return false;
-    for (int p : adj_[static_cast<std::size_t>(best)]) {
-      if (mate_[static_cast<std::size_t>(p)] != 0) continue;
-      mate_[static_cast<std::size_t>(best)] = p;
-      mate_[static_cast<std::size_t>(p)] = best;
-      if (search()) return true;
-      mate_[static_cast<std::size_t>(best)] = mate_[static_cast<std::size_t>(p)] = 0;
-      if (steps_ > kMaxSteps) return false;
-    }
-    return false;
-  }
-
-  static constexpr long kMaxSteps = 100000;
-  std::vector<std::vector<int>> adj_;
-  std::vector<int> mate_;
-  const std::vector<bool>& needy_;
-  long steps_ = 0;
-};
-
-// The bond types the library receives: aromatic bonds as a Kekule form where one exists, otherwise as the
-// library's alternating type (it then decides, and says so in its warnings).
-void kekulize(const TCTab& tab, const std::vector<int>& hydrogens, std::vector<Bond>& bonds) {
-  if (std::none_of(bonds.begin(), bonds.end(), [](const Bond& b) { return b.type == 4; })) return;
-  const int n = tab.NAtoms();
-  std::vector<bool> needy(static_cast<std::size_t>(n) + 1, false);
-  for (const Bond& b : bonds)
-    if (b.type == 4)
-      for (int atom : {b.a, b.b})
-        needy[static_cast<std::size_t>(atom)] = takes_double_bond(tab, atom, hydrogens[static_cast<std::size_t>(atom)]);
-  Kekulizer k(n, bonds, needy);
-  const bool found = k.solve();
-  for (Bond& b : bonds)
-    if (b.type == 4) b.type = !found ? INCHI_BOND_TYPE_ALTERN : k.mate(b.a) == b.b ? 2 : 1;
+  std::array<int, 64> mate{};
+  const bool found = detail::perfect_matching(64, pi, needy, mate);
+  for (TBondRec& b : bonds)
+    if (b.Type == 4)
+      b.Type = static_cast<std::uint8_t>(!found ? INCHI_BOND_TYPE_ALTERN : mate[static_cast<std::size_t>(b.A)] == b.B ? 2 : 1);
 }
 
 // Whether the coordinates are the structure's own geometry, worth giving the library: present, and not made
@@ -170,9 +110,9 @@ bool geometry_of_its_own(const TCTab& tab) { return tab.GetCoordsPresent() && !t
 
 // The wedge or hash of a bond as the library reads it at the bond's lower atom: the molfile codes (up 1,
 // either 4, down 6, cis/trans either 3), negative when the narrow end is the other atom.
-S_CHAR stereo_mark(const TCTab& tab, const Bond& b) {
-  if (const int s = tab.BondStereo(b.a, b.b); s != bsNone) return static_cast<S_CHAR>(s);
-  if (const int s = tab.BondStereo(b.b, b.a); s != bsNone) return static_cast<S_CHAR>(s == bsCisTransEither ? s : -s);
+S_CHAR stereo_mark(const TCTab& tab, const TBondRec& b) {
+  if (const int s = tab.BondStereo(b.A, b.B); s != bsNone) return static_cast<S_CHAR>(s);
+  if (const int s = tab.BondStereo(b.B, b.A); s != bsNone) return static_cast<S_CHAR>(s == bsCisTransEither ? s : -s);
   return INCHI_BOND_STEREO_NONE;
 }
 
@@ -208,20 +148,21 @@ InChIResult TCTab::CalcInChI() const {
   for (int i = 1; i <= n; ++i)
     atoms[static_cast<std::size_t>(i - 1)].num_iso_H[0] = static_cast<S_CHAR>(std::min(hydrogens[static_cast<std::size_t>(i)], 127));
 
-  std::vector<Bond> bonds = bonds_of(*this);
-  for (const Bond& b : bonds)
-    if (b.type < 1 || b.type > 4) {
-      result.message = "bond " + std::to_string(b.a) + "-" + std::to_string(b.b) + " has type " +
-                       std::to_string(b.type) + ", which is no bond order";
+  // Every bond once, the lower atom's type where the two lists disagree.
+  std::vector<TBondRec> bonds = BondList();
+  for (const TBondRec& b : bonds)
+    if (b.Type < 1 || b.Type > 4) {
+      result.message = "bond " + std::to_string(b.A) + "-" + std::to_string(b.B) + " has type " +
+                       std::to_string(b.Type) + ", which is no bond order";
       return result;
     }
   kekulize(*this, hydrogens, bonds);
   const bool own_geometry = geometry_of_its_own(*this);
-  for (const Bond& b : bonds) {
+  for (const TBondRec& b : bonds) {
     // Each bond once, at its lower atom; an atom holds at most ten bonds, well inside the library's twenty.
-    inchi_Atom& a = atoms[static_cast<std::size_t>(b.a - 1)];
-    a.neighbor[a.num_bonds] = static_cast<AT_NUM>(b.b - 1);
-    a.bond_type[a.num_bonds] = static_cast<S_CHAR>(b.type);
+    inchi_Atom& a = atoms[static_cast<std::size_t>(b.A - 1)];
+    a.neighbor[a.num_bonds] = static_cast<AT_NUM>(b.B - 1);
+    a.bond_type[a.num_bonds] = static_cast<S_CHAR>(b.Type);
     a.bond_stereo[a.num_bonds] = own_geometry ? stereo_mark(*this, b) : static_cast<S_CHAR>(INCHI_BOND_STEREO_NONE);
     ++a.num_bonds;
   }
