@@ -83,7 +83,8 @@ class SmilesParser {
   }
   std::size_t where(std::size_t i) const { return offset_ + i; }
   bool add_atom(ParsedAtom a, std::size_t i);
-  bool add_bond(int a, int b, BondKind kind, std::size_t pos, const std::string& what);
+  // `ring` is the ring number of a ring closure at `pos`, or -1 for the bond written (or implied) at `pos`.
+  bool add_bond(int a, int b, BondKind kind, std::size_t pos, int ring);
   bool bracket_atom(std::size_t& i, ParsedAtom& a);
 
   std::string_view s_;
@@ -101,12 +102,14 @@ bool SmilesParser::add_atom(ParsedAtom a, std::size_t i) {
   return true;
 }
 
-bool SmilesParser::add_bond(int a, int b, BondKind kind, std::size_t pos, const std::string& what) {
-  if (a == b) return fail(what + " closes on its own atom");
-  if (adj_[a] >> b & 1u) return fail(what + " joins two atoms that are already bonded");
+bool SmilesParser::add_bond(int a, int b, BondKind kind, std::size_t pos, int ring) {
+  // The message's subject is made only when there is something to say.
+  const auto what = [&] { return (ring >= 0 ? "ring " + std::to_string(ring) : std::string("the bond")) + at(where(pos)); };
+  if (a == b) return fail(what() + " closes on its own atom");
+  if (adj_[a] >> b & 1u) return fail(what() + " joins two atoms that are already bonded");
   for (int x : {a, b})
     if (degree_[x] == MaxConn)
-      return fail(what + " would be an eleventh bond of the atom" + at(atoms[x].pos) + " (at most " +
+      return fail(what() + " would be an eleventh bond of the atom" + at(atoms[x].pos) + " (at most " +
                   std::to_string(MaxConn) + " bonds per atom)");
   adj_[a] |= AtomBits{1} << b;
   adj_[b] |= AtomBits{1} << a;
@@ -324,7 +327,7 @@ bool SmilesParser::parse() {
         }
         const Ring r = *it;
         open.erase(it);
-        if (!add_bond(r.atom, prev, kind, start, "ring " + std::to_string(number) + at(where(start)))) return false;
+        if (!add_bond(r.atom, prev, kind, start, number)) return false;
       }
       pending = false;
       continue;
@@ -378,8 +381,7 @@ bool SmilesParser::parse() {
     if (!add_atom(a, atom_pos)) return false;
     const int here = static_cast<int>(atoms.size()) - 1;
     if (prev >= 0 &&
-        !add_bond(prev, here, pending ? pending_kind : BondKind::Implicit, pending ? pending_pos : atom_pos,
-                  "the bond" + at(where(pending ? pending_pos : atom_pos))))
+        !add_bond(prev, here, pending ? pending_kind : BondKind::Implicit, pending ? pending_pos : atom_pos, -1))
       return false;
     pending = false;
     prev = here;
