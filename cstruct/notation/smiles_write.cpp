@@ -24,12 +24,21 @@ using detail::AtomBits;
 
 constexpr std::uint8_t kAromaticBond = 5;  // bond code of a perceived aromatic bond
 
+// Calls f(b) for each atom b of a set, in ascending order.
+template <typename F>
+void for_each_atom(AtomBits set, F f) {
+  for (; set != 0; set &= set - 1) f(__builtin_ctzll(set));
+}
+
 struct Writer {
   const TCTab& tab;
   bool canonical;
   int n = 0;
-  // The bonds to write: type[a][b] 1..4, or kAromaticBond; 0 none. Atoms are 1..n.
+  // The bonds to write: type[a][b] 1..4, or kAromaticBond; 0 none. Atoms are 1..n. Bit b of bonded[a] is set
+  // when type[a][b] is not 0 (a type once set changes but never returns to 0), so loops over an atom's bonds
+  // visit its partners in ascending order without scanning the row.
   std::array<std::array<std::uint8_t, 64>, 64> type{};
+  std::array<AtomBits, 64> bonded{};
   std::array<bool, 64> present{}, lower{};
   std::array<int, 64> hydrogens{};
   std::array<std::uint8_t, 64> rank{};
@@ -68,11 +77,12 @@ bool Writer::kekulize_drawn_aromatic() {
   std::array<AtomBits, 64> drawn{};
   bool any = false;
   for (int a = 1; a <= n; ++a)
-    for (int b = 1; b <= n; ++b)
+    for_each_atom(bonded[a], [&](int b) {
       if (type[a][b] == 4) {
         drawn[a] |= AtomBits{1} << b;
         any = true;
       }
+    });
   if (!any) return false;
   AtomBits need = 0;
   for (int a = 1; a <= n; ++a) {
@@ -80,11 +90,10 @@ bool Writer::kekulize_drawn_aromatic() {
     const int ve = detail::valence_electrons(tab.GetAtNum(a));
     if (ve < 0) continue;
     int sum = 0, explicit_h = 0;
-    for (int b = 1; b <= n; ++b) {
-      if (type[a][b] == 0) continue;
+    for_each_atom(bonded[a], [&](int b) {
       sum += type[a][b] == 4 ? 1 : type[a][b];
       explicit_h += tab.GetAtNum(b) == 1;
-    }
+    });
     const int implicit_h = std::max(0, tab.NrHAtoms(a) - explicit_h);
     const int left = ve - tab.GetCharge(a) - sum - implicit_h;
     if (left > 0 && left % 2 == 1) need |= AtomBits{1} << a;
@@ -95,8 +104,9 @@ bool Writer::kekulize_drawn_aromatic() {
   std::array<int, 64> match{};
   if (!detail::perfect_matching(64, pi, need, match)) return false;
   for (int a = 1; a <= n; ++a)
-    for (int b = 1; b <= n; ++b)
+    for_each_atom(bonded[a], [&](int b) {
       if (type[a][b] == 4) type[a][b] = match[a] == b ? 2 : 1;
+    });
   return true;
 }
 
@@ -108,7 +118,11 @@ void Writer::collect() {
     for (int j = 1; j <= MaxConn; ++j) {
       const int p = tab.GetConnTo(i, j), t = tab.GetTypConn(i, j);
       if (p < 1 || p > n || p == i || t < 1 || t > 4) continue;
-      if (i < p || type[i][p] == 0) type[i][p] = type[p][i] = static_cast<std::uint8_t>(t);
+      if (i < p || type[i][p] == 0) {
+        type[i][p] = type[p][i] = static_cast<std::uint8_t>(t);
+        bonded[i] |= AtomBits{1} << p;
+        bonded[p] |= AtomBits{1} << i;
+      }
     }
   for (int i = 1; i <= n; ++i) present[i] = true;
   const bool kekulized = canonical && kekulize_drawn_aromatic();
@@ -119,11 +133,10 @@ void Writer::collect() {
           tab.GetHCount(i) >= 0)
         continue;
       int partner = 0, bonds = 0;
-      for (int p = 1; p <= n; ++p)
-        if (type[i][p] != 0) {
-          ++bonds;
-          partner = p;
-        }
+      for_each_atom(bonded[i], [&](int p) {
+        ++bonds;
+        partner = p;
+      });
       if (bonds == 1 && type[i][partner] == 1 && tab.GetAtNum(partner) != 1) present[i] = false;
     }
     AromaticityType aro;
@@ -132,19 +145,21 @@ void Writer::collect() {
       TCTab kekule(nullptr);
       kekule.CopyFrom(tab);
       for (int a = 1; a <= n; ++a)
-        for (int b = a + 1; b <= n; ++b)
-          if (type[a][b] != 0 && type[a][b] != tab.CheckConnect(a, b)) kekule.MakeConnection(a, b, type[a][b]);
+        for_each_atom(bonded[a] >> a >> 1 << a << 1, [&](int b) {
+          if (type[a][b] != tab.CheckConnect(a, b)) kekule.MakeConnection(a, b, type[a][b]);
+        });
       kekule.PerceiveAromaticity(aro);
     } else {
       tab.PerceiveAromaticity(aro);
     }
     for (int a = 1; a <= n; ++a)
-      for (int b = a + 1; b <= n; ++b)
-        if (type[a][b] != 0 && type[a][b] != 4 && aro.IsAromaticBond(a, b) && detail::aromatic_symbol(tab.GetAtNum(a)) &&
+      for_each_atom(bonded[a] >> a >> 1 << a << 1, [&](int b) {
+        if (type[a][b] != 4 && aro.IsAromaticBond(a, b) && detail::aromatic_symbol(tab.GetAtNum(a)) &&
             detail::aromatic_symbol(tab.GetAtNum(b))) {
           type[a][b] = type[b][a] = kAromaticBond;
           lower[a] = lower[b] = true;
         }
+      });
   }
   for (int i = 1; i <= n; ++i) {
     if (!present[i]) continue;
@@ -153,8 +168,7 @@ void Writer::collect() {
       continue;
     }
     int written_h = 0;
-    for (int p = 1; p <= n; ++p)
-      if (type[i][p] != 0 && present[p] && tab.GetAtNum(p) == 1) ++written_h;
+    for_each_atom(bonded[i], [&](int p) { written_h += present[p] && tab.GetAtNum(p) == 1; });
     hydrogens[i] = std::max(0, tab.NrHAtoms(i) - written_h);
   }
 }
@@ -170,12 +184,12 @@ std::string Writer::atom_text(int a) const {
     // The bare symbol, when a reader would give it the same hydrogens.
     int sum = 0;
     bool pi = false;
-    for (int p = 1; p <= n; ++p) {
+    for_each_atom(bonded[a], [&](int p) {
+      if (!present[p]) return;
       const int t = type[a][p];
-      if (t == 0 || !present[p]) continue;
       sum += t == kAromaticBond || t == 4 ? 1 : t;
       pi |= t == 2 || t == 3;
-    }
+    });
     if (detail::implied_hydrogens(z, sum, lower[a], pi) == h) return symbol;
   }
   std::string s = "[";
@@ -206,8 +220,9 @@ void Writer::walk(int v, int parent) {
   // Neighbours in rank order.
   std::array<std::uint8_t, MaxAtoms> nb{};
   int k = 0;
-  for (int p = 1; p <= n; ++p)
-    if (type[v][p] != 0 && present[p]) nb[k++] = static_cast<std::uint8_t>(p);
+  for_each_atom(bonded[v], [&](int p) {
+    if (present[p]) nb[k++] = static_cast<std::uint8_t>(p);
+  });
   std::sort(nb.begin(), nb.begin() + k, [&](int x, int y) { return rank[x] < rank[y]; });
   for (int j = 0; j < k; ++j) {
     const int w = nb[j];
@@ -271,21 +286,22 @@ std::string Writer::run() {
   collect();
   if (canonical) {
     std::array<AtomBits, 64> adj{}, ring{};
+    AtomBits written = 0;
     for (int a = 1; a <= n; ++a)
-      for (int b = 1; b <= n; ++b)
-        if (type[a][b] != 0 && present[a] && present[b]) adj[a] |= AtomBits{1} << b;
+      if (present[a]) written |= AtomBits{1} << a;
+    for (int a = 1; a <= n; ++a)
+      if (present[a]) adj[a] = bonded[a] & written;
     detail::ring_bonds(1, n, adj, ring);
     g.n = n;
     for (int a = 1; a <= n; ++a) {
       if (!present[a]) continue;
       g.present[a] = true;
       int d = 0;
-      for (int b = 1; b <= n; ++b)
-        if ((adj[a] >> b & 1u) != 0) {
-          g.partner[a][d] = static_cast<std::uint8_t>(b);
-          g.code[a][d] = type[a][b];
-          ++d;
-        }
+      for_each_atom(adj[a], [&](int b) {
+        g.partner[a][d] = static_cast<std::uint8_t>(b);
+        g.code[a][d] = type[a][b];
+        ++d;
+      });
       g.degree[a] = static_cast<std::uint8_t>(d);
       // Fewer bonds first, so that strings start at a chain end; then element, isotope, charge, hydrogens.
       const std::uint64_t charge = static_cast<std::uint64_t>(tab.GetCharge(a) + 128);
