@@ -28,6 +28,8 @@
 #include "chemgrph/QEN_Depict.h"
 #include "host/QEN_vector.h"
 
+class QImage;
+
 namespace qen::render {
 
 enum class Format { Png, Svg };
@@ -128,6 +130,8 @@ class Renderer {
   RenderOptions FOptions;
   std::unique_ptr<TChemGraph> FControl;
   bool FLoaded = false;
+  //! The modern style's pixels, kept from one PNG to the next.
+  std::unique_ptr<QImage> FRaster;
 };
 
 //! The picture of one table: Load, then Png or Svg. Throws std::invalid_argument with the reason when the

@@ -1,10 +1,8 @@
 // Pictures of structures: the display control's painting as PNG, its box drawing as SVG, grid pages.
 #include "render/QEN_render.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 #include <QList>
 #include <algorithm>
 #include <array>
@@ -15,6 +13,7 @@
 
 #include "host/QEN_graphics.h"
 #include "host/qt/QEN_qtcanvas.h"
+#include "host/qt/QEN_qtpng.h"
 #include "host/qt/QEN_qtvector.h"
 
 namespace qen::render {
@@ -34,12 +33,6 @@ constexpr std::array<std::pair<RenderStyle, const char*>, 2> kStyles = {{
 }};
 
 constexpr std::uint32_t kWhite = 0xFFFFFF;  // the modern style's background
-
-template <typename Bytes>
-std::vector<std::uint8_t> byte_vector(const Bytes& b) {
-  const auto* p = reinterpret_cast<const std::uint8_t*>(b.data());
-  return {p, p + b.size()};
-}
 
 std::string lower(std::string_view s) {
   std::string out(s);
@@ -77,20 +70,8 @@ QImage with_palette(const QImage& image) {
   return out;
 }
 
-// PNG bytes of a picture, with a colour table where it fits and zlib's fastest level: these line drawings pack
-// nearly as small as with the default level, in a fraction of the time, and in a batch the encoding is most of
-// the work.
-std::vector<std::uint8_t> encode_png(const QImage& image) {
-  QByteArray bytes;
-  {
-    QBuffer out(&bytes);
-    out.open(QIODevice::WriteOnly);
-    QImageWriter writer(&out, "png");
-    writer.setQuality(80);  // Qt's PNG writer maps quality 80 to zlib level 1
-    if (!writer.write(with_palette(image))) return {};
-  }
-  return byte_vector(bytes);
-}
+// PNG bytes of a picture, with a colour table where it fits.
+std::vector<std::uint8_t> encode_png(const QImage& image) { return qt::EncodePng(with_palette(image)); }
 
 template <typename Bytes>
 bool write_file(const std::string& FileName, const Bytes& bytes) {
@@ -278,9 +259,10 @@ TDepictOptions Renderer::DepictOptions() const {
 
 std::vector<std::uint8_t> Renderer::Png() {
   if (FOptions.Style == RenderStyle::Classic) return ControlPng(*FControl);
-  qt::RasterVectorCanvas canvas(FOptions.Width, FOptions.Height, kWhite, FOptions.Transparent);
+  if (!FRaster) FRaster = std::make_unique<QImage>();
+  qt::RasterVectorCanvas canvas(FRaster.get(), FOptions.Width, FOptions.Height, kWhite, FOptions.Transparent);
   DrawInCell(canvas, 0, 0);
-  return byte_vector(canvas.Png());
+  return canvas.Png();
 }
 
 std::string Renderer::Svg() {
@@ -387,7 +369,7 @@ class GridPage::Page {
   std::vector<std::uint8_t> png() {
     if (type_ != Format::Png) return {};
     finished_ = true;
-    return vraster_ ? byte_vector(vraster_->Png()) : encode_png(qt::ToQImage(*bitmap_));
+    return vraster_ ? vraster_->Png() : encode_png(qt::ToQImage(*bitmap_));
   }
   std::string svg() {
     if (type_ != Format::Svg) return {};

@@ -7,8 +7,10 @@
 #
 # Without SDF the input is RDKit's own sample SD files (Debian's rdkit-data: NCI, PubChem, BZR, EGFR, CDK2,
 # 975 real records in all), joined and repeated until there are RECORDS records. python3-rdkit and rdkit-data
-# are installed here when missing. Both sides are timed on the wall clock, process start and module import
-# included; records a side cannot read or draw are skipped and counted, and the counts are printed.
+# are installed here when missing. Both sides are timed as whole processes, process start and module import
+# included: CPU time (user + system, what the comparison is made on: the machine may be shared) and the wall
+# clock. Records a side cannot read or draw are skipped and counted; the counts and the bytes of the files
+# written are printed.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$here/build/release}
@@ -48,30 +50,42 @@ cmake --build "$build" --target qenchem >/dev/null
 qenchem=$build/apps/qenchem
 
 rm -rf "$work/qen" "$work/rdkit"
-t0=$(date +%s.%N)
+TIMEFORMAT='%R %U %S'   # wall, user and system seconds of a timed command
 set +e
-QT_QPA_PLATFORM=offscreen "$qenchem" draw "$sdf" --records "1-$records" --size 300x200 --to "$format" --style "$style" -o "$work/qen" 2>"$work/qen-err.txt"
+{ time QT_QPA_PLATFORM=offscreen "$qenchem" draw "$sdf" --records "1-$records" --size 300x200 --to "$format" \
+    --style "$style" -o "$work/qen" 2>"$work/qen-err.txt"; } 2>"$work/qen-time.txt"
 qrc=$?
 set -e
-t1=$(date +%s.%N)
 [[ $qrc -le 1 ]] || { cat "$work/qen-err.txt" >&2; exit 1; }
-t2=$(date +%s.%N)
-"$py" "$here/bench/rdkit_draw.py" "$sdf" "$work/rdkit" "$records" "$format" >"$work/rdkit.json"
-t3=$(date +%s.%N)
+{ time "$py" "$here/bench/rdkit_draw.py" "$sdf" "$work/rdkit" "$records" "$format" >"$work/rdkit.json"; } \
+  2>"$work/rdkit-time.txt"
 
-"$py" - "$work" "$records" "$t0" "$t1" "$t2" "$t3" "$sdf" "$format" "$style" <<'PY'
+"$py" - "$work" "$records" "$sdf" "$format" "$style" <<'PY'
 import json, os, sys
 work, records = sys.argv[1], int(sys.argv[2])
-t0, t1, t2, t3 = map(float, sys.argv[3:7])
+fmt, style = sys.argv[4], sys.argv[5]
 rd = json.load(open(f"{work}/rdkit.json"))
 q_files = len(os.listdir(f"{work}/qen"))
 q_skipped = sum(1 for line in open(f"{work}/qen-err.txt") if line.rstrip().endswith("; skipped"))
-tq, tr = t1 - t0, t3 - t2
-fmt, style = sys.argv[8], sys.argv[9]
-print(f"drawing {records} records of {sys.argv[7]} to 300x200 {fmt.upper()} files, qenchem's {style} style "
+
+
+def times(name):
+    wall, user, system = map(float, open(f"{work}/{name}-time.txt").read().split()[-3:])
+    return wall, user + system
+
+
+def folder_bytes(folder):
+    return sum(entry.stat().st_size for entry in os.scandir(folder))
+
+
+(wq, cq), (wr, cr) = times("qen"), times("rdkit")
+bq, br = folder_bytes(f"{work}/qen"), folder_bytes(f"{work}/rdkit")
+print(f"drawing {records} records of {sys.argv[3]} to 300x200 {fmt.upper()} files, qenchem's {style} style "
       f"(RDKit {rd['rdkit']} {'MolDraw2DSVG' if fmt == 'svg' else 'MolDraw2DCairo'})")
-print(f"{'':10}{'seconds':>9}{'records/s':>11}{'drawn':>7}{'skipped':>9}")
-print(f"{'qenchem':10}{tq:9.2f}{records / tq:11.0f}{q_files:7}{q_skipped:9}")
-print(f"{'RDKit':10}{tr:9.2f}{records / tr:11.0f}{rd['drawn']:7}{rd['skipped']:9}")
-print(f"qenchem is {tr / tq:.1f} times as fast (whole processes; RDKit's loop alone took {rd['seconds']:.2f} s)")
+print(f"{'':10}{'CPU s':>8}{'wall s':>8}{'records/s':>11}{'drawn':>7}{'skipped':>9}{'bytes/file':>12}")
+print(f"{'qenchem':10}{cq:8.2f}{wq:8.2f}{records / cq:11.0f}{q_files:7}{q_skipped:9}{bq / max(q_files, 1):12.0f}")
+print(f"{'RDKit':10}{cr:8.2f}{wr:8.2f}{records / cr:11.0f}{rd['drawn']:7}{rd['skipped']:9}"
+      f"{br / max(rd['drawn'], 1):12.0f}")
+print(f"qenchem is {cr / cq:.1f} times as fast by CPU time (user + system), {wr / wq:.1f} times by the wall clock "
+      f"(whole processes; RDKit's loop alone took {rd['seconds']:.2f} s on the wall clock)")
 PY

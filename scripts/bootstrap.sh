@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-svg-dev libgl-dev
+  qt6-base-dev qt6-svg-dev libgl-dev libdeflate-dev
   fonts-liberation fonts-dejavu-core
   libeigen3-dev libcli11-dev nlohmann-json3-dev
   libinchi-dev libcoordgen-dev

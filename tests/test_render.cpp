@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <cmath>
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -210,6 +211,36 @@ TEST(Render, ModernStyleTransparencyAndHighlight) {
   EXPECT_EQ(RenderSvg(*mol, o).find("<rect"), std::string::npos);  // no background rectangle
   o.Transparent = false;
   EXPECT_NE(RenderSvg(*mol, o).find("<rect"), std::string::npos);
+}
+
+TEST(Render, ModernStyleRendererDrawsEachPictureAfresh) {
+  // A renderer paints picture after picture into one pixel buffer: each must come out as a renderer of its own
+  // draws it, with nothing left of the structure before (a larger one first, then a small one).
+  auto big = qentest::make_tab("C C C C C C O N", "1-2 2-3 3-4 4-5 5-6 6-1 1-7 4-8");
+  for (std::int32_t i = 1; i <= 6; ++i) {
+    big->SetCoords(i, 1, static_cast<float>(std::cos(i * 1.047) * 1.5));
+    big->SetCoords(i, 2, static_cast<float>(std::sin(i * 1.047) * 1.5));
+  }
+  big->SetCoords(7, 1, 3.0f);
+  big->SetCoords(8, 1, -3.0f);
+  auto small = upright_methanol();
+  for (const bool transparent : {false, true}) {
+    RenderOptions o;
+    o.Style = RenderStyle::Modern;
+    o.Width = 120;
+    o.Height = 90;
+    o.Transparent = transparent;
+    Renderer shared(o);
+    ASSERT_EQ(shared.Load(*big), "");
+    const std::vector<std::uint8_t> first = shared.Png();
+    ASSERT_EQ(shared.Load(*small), "");
+    const std::vector<std::uint8_t> second = shared.Png();
+    auto pixels = [](const std::vector<std::uint8_t>& png) {  // alpha kept
+      return QImage::fromData(png.data(), static_cast<int>(png.size()), "PNG").convertToFormat(QImage::Format_ARGB32);
+    };
+    EXPECT_EQ(pixels(second), pixels(RenderPng(*small, o))) << "transparent " << transparent;
+    EXPECT_EQ(pixels(first), pixels(RenderPng(*big, o))) << "transparent " << transparent;
+  }
 }
 
 TEST(RenderNames, StylesByName) {

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/QEN_vector.h"
 
@@ -16,6 +17,11 @@ class RasterVectorCanvas final : public TVectorCanvas {
  public:
   //! A picture of Width by Height pixels, filled with Background, or transparent when Transparent is true.
   RasterVectorCanvas(std::int32_t Width, std::int32_t Height, std::uint32_t Background, bool Transparent);
+  //! The same, drawn into *Target, which is made Width by Height (premultiplied ARGB) only when it is not
+  //! already: a caller drawing one picture after another keeps one pixel buffer. Target must outlive the
+  //! canvas; null draws into a picture of the canvas's own.
+  RasterVectorCanvas(QImage* Target, std::int32_t Width, std::int32_t Height, std::uint32_t Background,
+                     bool Transparent);
   ~RasterVectorCanvas() override;
 
   double Width() const override;
@@ -31,8 +37,8 @@ class RasterVectorCanvas final : public TVectorCanvas {
 
   //! The finished picture (drawing ends here: later calls draw nothing).
   QImage Image();
-  //! The picture as PNG bytes (fast compression: line drawings pack nearly as small at zlib's first level).
-  QByteArray Png();
+  //! The picture as PNG bytes (EncodePng: RGB unless the canvas is transparent); drawing ends here too.
+  std::vector<std::uint8_t> Png();
 
  private:
   struct State;

@@ -1,9 +1,7 @@
 // Vector drawing surfaces on Qt: an antialiased QImage and an SVG document written element by element.
 // Both measure text with the same unhinted Qt font metrics, so a layout computed on one fits the other.
-#include <QBuffer>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QImageWriter>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPen>
@@ -13,6 +11,7 @@
 #include <map>
 #include <tuple>
 
+#include "host/qt/QEN_qtpng.h"
 #include "host/qt/QEN_qtvector.h"
 
 namespace qen::qt {
@@ -98,7 +97,8 @@ std::string SvgFontList(const std::string& Family) {
 // ---- raster ----
 
 struct RasterVectorCanvas::State {
-  QImage image;
+  QImage own;
+  QImage* image = &own;  // own, or the caller's picture that is drawn into
   QPainter painter;
   FontCache fonts;
   bool transparent = false;
@@ -106,11 +106,20 @@ struct RasterVectorCanvas::State {
 
 RasterVectorCanvas::RasterVectorCanvas(std::int32_t Width, std::int32_t Height, std::uint32_t Background,
                                        bool Transparent)
+    : RasterVectorCanvas(nullptr, Width, Height, Background, Transparent) {}
+
+RasterVectorCanvas::RasterVectorCanvas(QImage* Target, std::int32_t Width, std::int32_t Height,
+                                       std::uint32_t Background, bool Transparent)
     : FState(std::make_unique<State>()) {
-  FState->image = QImage(std::max(Width, 1), std::max(Height, 1), QImage::Format_ARGB32_Premultiplied);
-  FState->transparent = Transparent;
-  FState->image.fill(Transparent ? QColor(Qt::transparent) : color_of(Background));
-  FState->painter.begin(&FState->image);
+  auto& s = *FState;
+  if (Target != nullptr) s.image = Target;
+  const QSize size(std::max(Width, 1), std::max(Height, 1));
+  // A picture of the right size and format is painted over as it is: no new pixel buffer for each drawing.
+  if (s.image->size() != size || s.image->format() != QImage::Format_ARGB32_Premultiplied)
+    *s.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+  s.transparent = Transparent;
+  s.image->fill(Transparent ? QColor(Qt::transparent) : color_of(Background));
+  s.painter.begin(s.image);
   FState->painter.setRenderHint(QPainter::Antialiasing, true);
   FState->painter.setRenderHint(QPainter::TextAntialiasing, true);
 }
@@ -119,8 +128,8 @@ RasterVectorCanvas::~RasterVectorCanvas() {
   if (FState->painter.isActive()) FState->painter.end();
 }
 
-double RasterVectorCanvas::Width() const { return FState->image.width(); }
-double RasterVectorCanvas::Height() const { return FState->image.height(); }
+double RasterVectorCanvas::Width() const { return FState->image->width(); }
+double RasterVectorCanvas::Height() const { return FState->image->height(); }
 
 void RasterVectorCanvas::FillRect(double X, double Y, double W, double H, std::uint32_t Rgb) {
   FState->painter.fillRect(QRectF(X, Y, W, H), color_of(Rgb));
@@ -179,19 +188,13 @@ TFontMetricsF RasterVectorCanvas::FontMetrics(const TVectorFont& Font) const { r
 
 QImage RasterVectorCanvas::Image() {
   if (FState->painter.isActive()) FState->painter.end();
-  return FState->image;
+  return *FState->image;
 }
 
-QByteArray RasterVectorCanvas::Png() {
-  QByteArray bytes;
-  QBuffer out(&bytes);
-  out.open(QIODevice::WriteOnly);
-  QImageWriter writer(&out, "png");
-  writer.setQuality(80);  // Qt's PNG writer maps quality 80 to zlib level 1
+std::vector<std::uint8_t> RasterVectorCanvas::Png() {
+  if (FState->painter.isActive()) FState->painter.end();
   // A picture without transparency is written without an alpha channel: a quarter fewer bytes to pack.
-  const QImage img = Image();
-  writer.write(FState->transparent ? img : img.convertToFormat(QImage::Format_RGB32));
-  return bytes;
+  return EncodePng(*FState->image, FState->transparent);
 }
 
 // ---- SVG ----
