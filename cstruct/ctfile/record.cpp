@@ -349,12 +349,52 @@ bool CTabRecord::apply_prop_line(long line, std::string_view text) {
   return false;
 }
 
+namespace {
+// The bond lists that entering the bonds one by one (TCTab::EnterConn) and then completing them
+// (TCTab::MakeSymmetricConnections) give, worked out beside the table: the same partners in the same slots
+// with the same types, found through a bit set and a slot index per atom instead of a scan of the list.
+struct BondLists {
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> partner;
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type;
+  std::array<std::array<std::uint8_t, MaxAtoms + 1>, MaxAtoms + 1> slot;  // valid where listed has the bit
+  std::array<std::uint64_t, MaxAtoms + 1> listed{};
+  std::array<std::uint8_t, MaxAtoms + 1> count{};
+
+  // As EnterConn: a listed partner takes the new type; another fills the first free slot, if there is one.
+  void enter(std::size_t a, std::size_t b, std::uint8_t t) {
+    if (listed[a] >> b & 1u) {
+      type[a][slot[a][b]] = t;
+      return;
+    }
+    if (count[a] >= MaxConn) return;
+    const std::uint8_t k = count[a]++;
+    partner[a][k] = static_cast<std::uint8_t>(b);
+    type[a][k] = t;
+    slot[a][b] = k;
+    listed[a] |= std::uint64_t{1} << b;
+  }
+  // As MakeSymmetricConnections: atoms in index order, each slot's bond entered at the partner.
+  void complete(std::size_t n) {
+    for (std::size_t i = 1; i <= n; ++i)
+      for (std::size_t j = 0; j < count[i]; ++j) enter(partner[i][j], i, type[i][j]);
+  }
+};
+}  // namespace
+
 void commit_ctab(TCTab& tab, const CTabRecord& rec) {
   tab.Clear();
   std::array<std::array<float, 3>, MaxAtoms> normalised{};  // the record holds at most as many atoms
   TCoordFrame frame;
   if (rec.bonds_done)
     frame = normalise_coords(std::span(rec.raw.data(), rec.raw.size()), std::span(normalised.data(), rec.raw.size()));
+  // Every atom read (the usual case): the atoms go in with their finished bond lists.
+  const bool whole = rec.n >= 0 && rec.n <= MaxAtoms && rec.atnum.size() == static_cast<std::size_t>(rec.n);
+  BondLists lists;
+  if (whole) {
+    for (const auto& b : rec.bonds)
+      lists.enter(static_cast<std::size_t>(b.first), static_cast<std::size_t>(b.second), static_cast<std::uint8_t>(b.type));
+    if (rec.bonds_done) lists.complete(static_cast<std::size_t>(rec.n));
+  }
   for (std::size_t i = 0; i < rec.atnum.size(); ++i) {
     CTElem e;
     e.AtNum = rec.atnum[i];
@@ -362,14 +402,21 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
     e.Charge = rec.charge[i];
     if (rec.bonds_done)
       for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
+    if (whole)
+      for (std::size_t j = 0; j < lists.count[i + 1]; ++j) {
+        e.ConnTo[static_cast<int>(j) + 1] = lists.partner[i + 1][j];
+        e.TypConn[static_cast<int>(j) + 1] = lists.type[i + 1][j];
+      }
     tab.AddAtom(e);
   }
   tab.SetNAtoms(rec.n);  // atoms the input did not reach stay empty
   // The bonds at their first atom in file order (a repeated bond takes its last type), then, for a complete
   // bond block, at their other end.
-  for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
+  if (!whole) {
+    for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
+    if (rec.bonds_done) tab.MakeSymmetricConnections();
+  }
   if (rec.bonds_done) {
-    tab.MakeSymmetricConnections();
     // The coordinates as read stay beside the normalised ones, for everything that leaves the library.
     tab.SetFileCoordFrame(frame);
     for (std::size_t i = 0; i < rec.atnum.size(); ++i) tab.SetFileCoords(static_cast<std::int32_t>(i + 1), rec.raw[i]);

@@ -73,6 +73,31 @@ bool plain_decimal(const char*& p, const char* end, double& value) {
   return true;
 }
 
+// A coordinate as molfiles write it, "-12.3456": integer digits, a point and four decimals, then a blank, a
+// tab or the line end. The digits make the same whole number and the same division by 10^4 as plain_decimal
+// makes of them, so the value is the same to the last bit; any other form is left to plain_decimal.
+bool four_decimals(const char*& p, const char* end, double& value) {
+  const char* q = p;
+  const bool negative = q < end && *q == '-';
+  if (negative) ++q;
+  std::uint64_t mantissa = 0;
+  int digits = 0;
+  for (; q < end && *q >= '0' && *q <= '9' && digits < 11; ++q, ++digits)
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(*q - '0');
+  if (end - q < 5 || *q != '.') return false;
+  for (int i = 1; i <= 4; ++i) {
+    const char c = q[i];
+    if (c < '0' || c > '9') return false;
+    mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  q += 5;
+  if (q != end && !is_field_blank(*q)) return false;
+  const double v = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / detail::kPow10[4];
+  value = negative ? -v : v;
+  p = q;
+  return true;
+}
+
 // A field "-12" (optional minus, 1 to 17 digits) ending at a blank, a tab or the line end.
 bool plain_integer(const char*& p, const char* end, std::int64_t& value) {
   const char* q = p;
@@ -131,7 +156,7 @@ bool plain_atom_line(std::string_view line, PlainAtom& a) {
   const char* const end = p + line.size();
   for (double& v : a.xyz) {
     p = skip_blanks(p, end);
-    if (p == end || !plain_decimal(p, end, v)) return false;
+    if (p == end || !(four_decimals(p, end, v) || plain_decimal(p, end, v))) return false;
   }
   const char* s = p;
   const char* s_end = p + std::min<std::ptrdiff_t>(3, end - p);
@@ -143,6 +168,30 @@ bool plain_atom_line(std::string_view line, PlainAtom& a) {
   if (p == end || !plain_integer(p, end, a.mass_diff)) return false;
   p = skip_blanks(p, end);
   return p != end && plain_integer(p, end, a.charge_code);
+}
+
+// The bond line as molfiles write it, "  1  2  2  0": four fields of three columns, each blanks and then digits,
+// the second to fourth starting with a blank, and a blank, a tab or the line end after the fourth. Its fields
+// are then the line's first four free-format fields, read here by their columns.
+bool column_bond_line(std::string_view line, std::int64_t (&f)[3], std::int64_t& stereo) {
+  if (line.size() < 12 || (line.size() > 12 && !is_field_blank(line[12]))) return false;
+  std::int64_t v[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    const char* c = line.data() + 3 * k;
+    std::size_t i = 0;
+    while (i < 3 && c[i] == ' ') ++i;
+    if (i == 0 && k > 0) return false;  // would run on from the field before
+    if (i == 3) return false;
+    std::int64_t x = 0;
+    for (; i < 3; ++i) {
+      if (c[i] < '0' || c[i] > '9') return false;
+      x = x * 10 + (c[i] - '0');
+    }
+    v[k] = x;
+  }
+  f[0] = v[0], f[1] = v[1], f[2] = v[2];
+  stereo = v[3];
+  return true;
 }
 
 // First atom, second atom and type, all on this line; the stereo code after them when the line has one.
@@ -222,6 +271,11 @@ bool read_bonds(FieldCursor& in, CTabRecord& rec) {
     if (!in.peek()) return short_block();
     std::int64_t f[3];
     std::int64_t stereo = 0;
+    if (in.at_fresh_line() && column_bond_line(in.line(), f, stereo)) {
+      rec.add_bond(in.line_no(), f[0], f[1], f[2], stereo);
+      in.skip_line();
+      continue;
+    }
     if (in.at_fresh_line() && glued_atom_numbers(in.line())) {
       // Two atom numbers of three digits each fill columns 1-6 without a blank between them ("100101  1  0"):
       // no atom number has four digits, so the line is read by its columns.
