@@ -128,6 +128,18 @@ TEST(Png, PicturesOfDifferentSizesOneAfterAnother) {
   expect_same_pixels(decode(EncodePng(one)), one);
 }
 
+TEST(Png, ResolutionIsRecorded) {
+  QImage img = pattern(8, 8, QImage::Format_RGB32, false);
+  for (const int dpm : {3780, 11811}) {  // 96 and 300 dots per inch
+    img.setDotsPerMeterX(dpm);
+    img.setDotsPerMeterY(dpm);
+    const auto png = EncodePng(img);
+    EXPECT_TRUE(has_chunk(png, "pHYs"));
+    EXPECT_EQ(decode(png).dotsPerMeterX(), dpm);
+    EXPECT_EQ(decode(png).dotsPerMeterY(), dpm);
+  }
+}
+
 TEST(Png, NullPictureGivesNoBytes) { EXPECT_TRUE(EncodePng(QImage()).empty()); }
 
 TEST(Png, PageTooLargeToPackInOnePieceIsStillWritten) {

@@ -173,6 +173,16 @@ std::vector<std::uint8_t> encode(const QImage& img, ColourType type) {
     put_chunk(out, "PLTE", colours, 3 * static_cast<std::size_t>(n));
     if (translucent > 0) put_chunk(out, "tRNS", alpha, static_cast<std::size_t>(translucent));
   }
+  // The picture's resolution, as Qt's writer records it (96 dots per inch unless set otherwise).
+  if (img.dotsPerMeterX() > 0 && img.dotsPerMeterY() > 0) {
+    std::uint8_t phys[9] = {};
+    for (int i = 0; i < 4; ++i) {
+      phys[i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(img.dotsPerMeterX()) >> (24 - 8 * i));
+      phys[4 + i] = static_cast<std::uint8_t>(static_cast<std::uint32_t>(img.dotsPerMeterY()) >> (24 - 8 * i));
+    }
+    phys[8] = 1;  // the unit is the metre
+    put_chunk(out, "pHYs", phys, sizeof phys);
+  }
   put_chunk(out, "IDAT", s.packed.data(), packed);
   put_chunk(out, "IEND", nullptr, 0);
   s.trim();
