@@ -36,6 +36,21 @@ py::str text(const std::string& s) {
 
 // ---- the molecule's lock ----
 
+TableMutex::TableMutex() {
+  pthread_rwlockattr_t attr;
+  pthread_rwlockattr_init(&attr);
+  pthread_rwlockattr_setkind_np(&attr, PTHREAD_RWLOCK_PREFER_WRITER_NONRECURSIVE_NP);
+  pthread_rwlock_init(&lock_, &attr);
+  pthread_rwlockattr_destroy(&attr);
+}
+TableMutex::~TableMutex() { pthread_rwlock_destroy(&lock_); }
+void TableMutex::lock() { pthread_rwlock_wrlock(&lock_); }
+bool TableMutex::try_lock() { return pthread_rwlock_trywrlock(&lock_) == 0; }
+void TableMutex::unlock() { pthread_rwlock_unlock(&lock_); }
+void TableMutex::lock_shared() { pthread_rwlock_rdlock(&lock_); }
+bool TableMutex::try_lock_shared() { return pthread_rwlock_tryrdlock(&lock_) == 0; }
+void TableMutex::unlock_shared() { pthread_rwlock_unlock(&lock_); }
+
 TableLock::TableLock(const Molecule& mol, Kind kind, bool changes) {
   take(mol.guard->table, kind);
   if (kind == Alone && changes) {
@@ -45,14 +60,14 @@ TableLock::TableLock(const Molecule& mol, Kind kind, bool changes) {
 }
 
 TableLock::TableLock(const Molecule& a, const Molecule& b) {
-  std::shared_mutex* first = &a.guard->table;
-  std::shared_mutex* second = &b.guard->table;
+  TableMutex* first = &a.guard->table;
+  TableMutex* second = &b.guard->table;
   if (std::less<>()(second, first)) std::swap(first, second);
   take(*first, Shared);
   if (second != first) take(*second, Shared);
 }
 
-void TableLock::take(std::shared_mutex& m, Kind kind) {
+void TableLock::take(TableMutex& m, Kind kind) {
   const bool free = kind == Shared ? m.try_lock_shared() : m.try_lock();
   if (!free) {
     // Another thread holds the molecule; it may be waiting for the GIL, so wait without it.
@@ -234,33 +249,48 @@ std::vector<std::vector<int>> all_matches(const Molecule& mol, const Molecule& p
 
 // Version 3 adds the stated hydrogen counts and whether the coordinates were laid out; versions 1 and 2 load.
 py::tuple pickle_state(const Molecule& mol) {
-  Lock lock(mol, Lock::Shared);
-  const qen::TCTab& t = *mol.tab;
-  py::list atoms, stereo, read, hcount;
-  for (int i = 1; i <= t.NAtoms(); ++i) {
-    const qen::CTElem e = t.GetAtomEntries(i);
-    py::list conn, typ, marks;
-    for (int j = 1; j <= qen::MaxConn; ++j) {
-      conn.append(static_cast<int>(e.ConnTo[j]));
-      typ.append(static_cast<int>(e.TypConn[j]));
-      marks.append(static_cast<int>(t.GetBondStereo(i, j)));
+  // Gathered under the lock, made into Python objects after it (nothing of Python runs while it is held).
+  using Atom = std::tuple<int, int, int, int, int, std::vector<int>, std::vector<int>, float, float, float, std::int32_t>;
+  std::vector<Atom> atoms;
+  std::vector<std::vector<int>> stereo;
+  std::vector<std::optional<std::array<double, 3>>> read;
+  std::vector<int> hcount;
+  std::string name;
+  std::int32_t cas = 0;
+  int units = 0;
+  bool coords = false, laid_out = false;
+  qen::TCoordFrame f;
+  {
+    Lock lock(mol, Lock::Shared);
+    const qen::TCTab& t = *mol.tab;
+    for (int i = 1; i <= t.NAtoms(); ++i) {
+      const qen::CTElem e = t.GetAtomEntries(i);
+      std::vector<int> conn, typ, marks;
+      for (int j = 1; j <= qen::MaxConn; ++j) {
+        conn.push_back(e.ConnTo[j]);
+        typ.push_back(e.TypConn[j]);
+        marks.push_back(t.GetBondStereo(i, j));
+      }
+      atoms.emplace_back(e.AtNum, e.AtWeight, e.AtFlag, e.Attrib, e.Charge, std::move(conn), std::move(typ),
+                         e.Coords[1], e.Coords[2], e.Coords[3], e.AtDispAtb);
+      stereo.push_back(std::move(marks));
+      if (t.HasReadCoords(i)) read.push_back(std::array<double, 3>{t.GetFileCoords(i, 1), t.GetFileCoords(i, 2), t.GetFileCoords(i, 3)});
+      else read.emplace_back();
+      hcount.push_back(t.GetHCount(i));
     }
-    atoms.append(py::make_tuple(static_cast<int>(e.AtNum), static_cast<int>(e.AtWeight), static_cast<int>(e.AtFlag),
-                                static_cast<int>(e.Attrib), static_cast<int>(e.Charge), conn, typ, e.Coords[1],
-                                e.Coords[2], e.Coords[3], e.AtDispAtb));
-    stereo.append(marks);
-    read.append(t.HasReadCoords(i) ? py::object(py::make_tuple(t.GetFileCoords(i, 1), t.GetFileCoords(i, 2), t.GetFileCoords(i, 3)))
-                                   : py::object(py::none()));
-    hcount.append(t.GetHCount(i));
+    name = t.StrucName();
+    cas = t.BinCASNr();
+    units = static_cast<int>(t.CoordUnits());
+    coords = t.GetCoordsPresent();
+    laid_out = t.CoordsLaidOut();
+    f = t.FileCoordFrame();
   }
   py::list items;
   for (const auto& it : mol.items) items.append(py::make_tuple(py::bytes(it.Name), py::bytes(it.Value)));
   py::object source = mol.source ? py::object(py::bytes(*mol.source)) : py::object(py::none());
-  const qen::TCoordFrame f = t.FileCoordFrame();
-  return py::make_tuple(3, py::bytes(t.StrucName()), t.BinCASNr(), static_cast<int>(t.CoordUnits()),
-                        t.GetCoordsPresent(), atoms, items, mol.ok, py::bytes(mol.error), mol.index, mol.offset,
-                        mol.line, source, stereo, py::make_tuple(f.Offset[0], f.Offset[1], f.Offset[2], f.Scale), read,
-                        hcount, t.CoordsLaidOut());
+  return py::make_tuple(3, py::bytes(name), cas, units, coords, atoms, items, mol.ok, py::bytes(mol.error), mol.index,
+                        mol.offset, mol.line, source, stereo, py::make_tuple(f.Offset[0], f.Offset[1], f.Offset[2], f.Scale),
+                        read, hcount, laid_out);
 }
 
 Molecule unpickle_state(const py::tuple& s) {

@@ -19,12 +19,12 @@
 
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
+#include <pthread.h>
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <shared_mutex>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -58,10 +58,31 @@ struct Formula {
 
 // ---- molecules ----
 
+//! A readers-writer lock that lets a waiting writer in before readers that come after it: with the usual
+//! reader preference, threads that keep searching or drawing a molecule would keep a change of it waiting for
+//! as long as they go on. (No thread takes it shared twice: with a writer waiting, that would wait for
+//! itself.)
+class TableMutex {
+ public:
+  TableMutex();
+  ~TableMutex();
+  TableMutex(const TableMutex&) = delete;
+  TableMutex& operator=(const TableMutex&) = delete;
+  void lock();
+  bool try_lock();
+  void unlock();
+  void lock_shared();
+  bool try_lock_shared();
+  void unlock_shared();
+
+ private:
+  pthread_rwlock_t lock_;
+};
+
 //! What guards one molecule's table, and the table's aromatic bonds as a search pattern: perceived at the
 //! first aromatic search with this molecule as pattern, kept until the table changes.
 struct MoleculeGuard {
-  std::shared_mutex table;
+  TableMutex table;
   std::mutex cache;  // guards aromaticity (searches holding the table shared may fill it at once)
   std::shared_ptr<const qen::AromaticityType> aromaticity;
 };
@@ -97,8 +118,8 @@ class TableLock {
   ~TableLock();
 
  private:
-  void take(std::shared_mutex& m, Kind kind);
-  std::vector<std::pair<std::shared_mutex*, Kind>> held_;
+  void take(TableMutex& m, Kind kind);
+  std::vector<std::pair<TableMutex*, Kind>> held_;
 };
 
 //! The aromatic bonds of a pattern, perceived once per pattern (the caller holds the pattern's table shared).

@@ -1,8 +1,10 @@
 """Threads: a thread pool reading and searching gives what one thread gives (the GIL is let go while they work);
 one reader shared by threads hands each record out once, whole, and closes safely under them; drawing, formula
-work from many threads at once. These run on plain threads (Python is not built under
-a sanitizer here), so a race shows as a wrong or repeated record, a crash or an exception."""
+work and changes of one molecule from many threads at once. In the debug build they run on plain threads, where
+a race shows as a wrong or repeated record, a crash or an exception; the tsan preset runs them again with the
+module built under ThreadSanitizer (tsan.sh), where any unguarded access is reported."""
 import threading
+import time
 from concurrent.futures import ThreadPoolExecutor
 
 import pytest
@@ -26,6 +28,16 @@ def test_thread_pool_reads_and_searches_in_parallel(generated_sdf):
         parallel = [row for part in pool.map(shard, range(1, 5)) for row in part]
     assert parallel == single
     assert len(single) == 300 and any(hit for _, _, hit, _ in single)
+
+
+def reporting(errors, work):
+    """work, run on a thread: an exception it raises goes into errors, for the test to report."""
+    def run():
+        try:
+            work()
+        except Exception as e:  # noqa: BLE001 (the test reports it)
+            errors.append(e)
+    return run
 
 
 def drain(reader, out):
@@ -117,16 +129,8 @@ def test_threads_draw_and_compute_at_once():
             assert qen.Formula("C8 H10 N4 O2").compact == "C8H10N4O2"
             assert qen.find_formulas(46.04, 0.01, "C0-3 H0-8 O0-2", exact=True, limit=3)
 
-    def reporting(work):
-        def run():
-            try:
-                work()
-            except Exception as e:  # noqa: BLE001 (the test reports it)
-                errors.append(e)
-        return run
-
-    drawers = [threading.Thread(target=reporting(draw)) for _ in range(2)]
-    other = threading.Thread(target=reporting(formulas))
+    drawers = [threading.Thread(target=reporting(errors, draw)) for _ in range(2)]
+    other = threading.Thread(target=reporting(errors, formulas))
     other.start()
     for t in drawers:
         t.start()
@@ -135,3 +139,71 @@ def test_threads_draw_and_compute_at_once():
     drawn.set()
     other.join()
     assert errors == []
+
+
+def test_stress_shared_molecules_reader_drawing_and_formulas(generated_sdf):
+    """Everything at once, on shared objects: threads iterate one reader while another closes it under them;
+    threads search, describe, pickle, copy and draw one molecule (highlighting a shared pattern) while another
+    thread keeps changing that molecule (name, 2-D layout, rotation) and the pattern (whose perceived
+    aromaticity must then be perceived anew); a thread parses and searches formulas."""
+    import pickle
+
+    shared = qen.Molecule.from_smiles("Cn1cnc2c1c(=O)n(C)c(=O)n2C caffeine")
+    pattern = qen.Molecule.from_smiles("Cn1cncc1")  # N-methylimidazole
+    formula, smiles, mapping = shared.formula, shared.to_smiles(), shared.match(pattern, aromatic=True)
+    assert mapping is not None and len(mapping) == 6
+    rounds = 30
+    data = generated_sdf.read_bytes()
+    reader = qen.read_sdf(generated_sdf)
+    got = [[] for _ in range(3)]
+    changed = threading.Event()
+    errors = []
+
+    def change():
+        for i in range(rounds):
+            shared.name = "caffeine %d" % i
+            shared.compute_2d_coords()
+            shared.rotate_principal_axes()
+            pattern.name = "methylimidazole %d" % i
+        changed.set()
+
+    def use():
+        while not changed.is_set():
+            assert shared.formula == formula and shared.to_smiles() == smiles
+            assert shared.describe()["formula"] == "C8H10N4O2"
+            assert shared.match(pattern, aromatic=True) == mapping  # a layout moves atoms, not bonds
+            assert shared.matches(pattern, aromatic=True) == [mapping]
+            assert pickle.loads(pickle.dumps(shared)).formula == formula
+            assert len(shared.copy().atoms) == 14 and len(shared.bonds) == 15 and shared.rings
+
+    def draw():
+        while not changed.is_set():
+            if DRAWING:
+                assert shared.to_png(120, 90, highlight=pattern)[:4] == b"\x89PNG"
+                assert "<svg" in shared.to_svg(120, 90)
+            else:
+                shared.extents
+
+    def formulas():
+        while not changed.is_set():
+            assert qen.Formula("C8H10N4O2").compact == "C8H10N4O2"
+            assert qen.find_formulas(46.04, 0.01, "C0-3 H0-8 O0-2", exact=True, limit=3)
+
+    def close_soon():
+        for _ in range(20000):  # until the readers have 50 records (or have given up)
+            if sum(map(len, got)) >= 50 or errors:
+                break
+            time.sleep(0.001)
+        reader.close()
+
+    threads = [threading.Thread(target=reporting(errors, f)) for f in (change, use, use, draw, draw, formulas, close_soon)]
+    threads += [threading.Thread(target=reporting(errors, lambda part=part: drain(reader, part))) for part in got]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+    assert errors == []
+    records = [row for part in got for row in part]
+    assert 50 <= len(records) < 300 and len({offset for offset, _ in records}) == len(records)
+    assert all(data[offset:offset + len(text)] == text for offset, text in records)
+    assert shared.name == "caffeine %d" % (rounds - 1) and shared.coords_laid_out
