@@ -79,6 +79,9 @@ struct StructReaderOptions {
                                        //!< SMILES, CSV or TSV file
   std::int32_t shard_n = 0;            //!< 0: the whole file
   bool keep_text = false;              //!< hand out each SD record's text (SD files that can be read again)
+  bool cut_records = false;            //!< SD files that can be read again: cut the records by their "$$$$"
+                                       //!< lines, so that next_cut can hand them out unread (see ReadCut); other
+                                       //!< files, pipes and standard input are read as usual
   std::string smiles_column;           //!< CSV and TSV: the header of the SMILES column (any case); empty:
                                        //!< "smiles"
 };
@@ -96,6 +99,15 @@ struct StructRecord {
   std::string text;         //!< SD records cut from the file: every byte of the record as it stands there
   TProps props;             //!< the listed numeric data items of an SD record (empty names for none)
   TSDItems items;           //!< every data item of an SD record, in file order, as text
+};
+
+//! One SD record cut from its file and not yet read: what StructureReader::next_cut hands out and
+//! StructureReader::ReadCut reads.
+struct StructCut {
+  SdRecordText text;        //!< the record's bytes, offset and first line
+  std::int32_t index = 0;   //!< as StructRecord::index
+  bool numbered = true;     //!< line numbers count from the file's start (else from the record's first line)
+  bool keep_text = true;    //!< the record's text and offset go into the StructRecord
 };
 
 //! Hands out the records of a structure file one at a time.
@@ -128,6 +140,16 @@ class StructureReader {
 
   //! (SMILES, CSV and TSV files: one record a line, blank lines passed over; a line that does not read is a
   //! record with ok false and "line N: " before the reason.)
+  //! True when the records are cut from the file by their "$$$$" lines (shards, kept texts, cut_records), so
+  //! that next_cut may take the place of next.
+  bool cuts_records() const { return splitter_ != nullptr; }
+  //! The next record cut from the file, unread (only when cuts_records()); false when no record is left.
+  //! Reading it with ReadCut gives what next would have given: the two split next in a cheap part, which
+  //! must run in file order, and the reading, which may run on any thread.
+  bool next_cut(StructCut& Cut);
+  //! Reads a record next_cut handed out into Tab (cleared first) and Rec, as next would have; the cut's text
+  //! moves into Rec when it is kept. Touches nothing but its arguments.
+  static void ReadCut(StructCut& Cut, TCTab& Tab, StructRecord& Rec);
   //! Records handed out so far.
   std::int32_t count() const { return count_; }
   //! Fraction of the input read so far (0..1) when it can be told (a regular file, a text, a stream of known
@@ -154,6 +176,7 @@ class StructureReader {
   // SD records cut from the file by their "$$$$" lines, each parsed from its own text.
   std::unique_ptr<TStream> own_stream_;
   std::unique_ptr<SdRecordSplitter> splitter_;
+  bool cut_text_ = true;  // the records' texts and offsets are handed out (shards, kept texts, streams)
   // CSV and TSV: the columns of the SMILES and of the name (-1: none).
   int smiles_column_ = -1;
   int name_column_ = -1;

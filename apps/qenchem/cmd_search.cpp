@@ -1,8 +1,9 @@
 // qenchem search: the records of a structure file that contain a pattern structure.
 //
 // The pattern is the first record of PATTERN; FILE is read one record at a time, so SD files of any size
-// stream through. The library's step trace of the search is switched off unless --trace names a file: opening
-// and appending to a file four times per match step would dominate every search.
+// stream through, read on a thread of their own while the records before are searched. The library's step
+// trace of the search is switched off unless --trace names a file: opening and appending to a file four times
+// per match step would dominate every search.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "apps/qenchem/commands.h"
+#include "apps/qenchem/read_ahead.h"
 #include "apps/qenchem/structure_input.h"
 #include "cstruct/QEN_cstruct.h"
 
@@ -60,6 +62,12 @@ class TraceTo {
  private:
   std::unique_ptr<OutputFile> file_;
   std::ofstream out_;
+};
+
+// What the search made of one record.
+struct Searched {
+  bool found = false;
+  qen::AtFlagType matched{};
 };
 
 void read_pattern(const SearchOptions& opt, qen::TCTab& pattern) {
@@ -120,17 +128,19 @@ int run_search(const SearchOptions& opt) {
   }
   qen::TCTab pattern(nullptr);
   read_pattern(opt, pattern);
-  qen::StructureReader input = open_structures(opt.file, opt.format, opt.shard, !opt.sdf_out.empty());  // raises before anything is printed
+  // Records cut by their "$$$$" lines: both threads read (see ReadAhead), unless a trace asks for one thread.
+  // Raises before anything is printed.
+  qen::StructureReader input =
+      open_structures(opt.file, opt.format, opt.shard, !opt.sdf_out.empty(), opt.trace.empty());
   ProgressBar bar(input);
 
-  qen::TCTab tab(nullptr);
-  qen::StructRecord rec;
-  qen::AtFlagType matched;
   qen::AromaticityType pattern_aromaticity;  // perceived once, for every record
   if (opt.aromatic) pattern.PerceiveAromaticity(pattern_aromaticity);
-  auto contains = [&] {
-    return opt.aromatic ? tab.SearchSubStrucAromatic(pattern, pattern_aromaticity, matched)
-                        : tab.SearchSubStruc(pattern, matched, opt.bonds);
+  // The search of one record; it reads the pattern and its own record only, so it may run on either thread.
+  auto search_one = [&](ReadAhead<Searched>::Slot& s) {
+    s.result.found = s.tab.NAtoms() > 0 &&
+                     (opt.aromatic ? s.tab.SearchSubStrucAromatic(pattern, pattern_aromaticity, s.result.matched)
+                                   : s.tab.SearchSubStruc(pattern, s.result.matched, opt.bonds));
   };
   std::optional<ErrorSpill> errors;
   if (opt.json) errors.emplace();
@@ -141,7 +151,8 @@ int run_search(const SearchOptions& opt) {
           ",\n  \"bonds\": " + (opt.bonds || opt.aromatic ? "true" : "false") +
           ",\n  \"aromatic\": " + (opt.aromatic ? "true" : "false") + ",\n  \"matches\": [";
   int searched = 0, failed = 0, found = 0;
-  while (input.next(tab, rec)) {
+  auto report = [&](const qen::TCTab& tab, const qen::StructRecord& rec, const Searched& result) {
+    const qen::AtFlagType& matched = result.matched;
     ++searched;
     if (!rec.ok) {  // searched as read; a rejected record is an empty table and matches nothing
       ++failed;
@@ -149,7 +160,7 @@ int run_search(const SearchOptions& opt) {
         errors->add(std::string(failed == 1 ? "\n" : ",\n") + "    {\"index\": " + std::to_string(rec.index) +
                     ", \"error\": " + json_string(rec.error) + "}");
     }
-    if (tab.NAtoms() > 0 && contains()) {
+    if (result.found) {
       ++found;
       if (hits_file) hits << rec.text;
       const std::string name = tab.StrucName();
@@ -175,6 +186,18 @@ int run_search(const SearchOptions& opt) {
       }
     }
     bar.update(searched);
+  };
+  if (opt.trace.empty()) {
+    // Reading and searching overlap: the records are read on a thread of their own (see ReadAhead).
+    ReadAhead<Searched> records(input, search_one);
+    while (const auto* s = records.next()) report(s->tab, s->rec, s->result);
+  } else {
+    // The trace follows one search after the other, in file order: one thread.
+    ReadAhead<Searched>::Slot s;
+    while (input.next(s.tab, s.rec)) {
+      search_one(s);
+      report(s.tab, s.rec, s.result);
+    }
   }
   trace.finish(opt.trace);
   if (hits_file) {

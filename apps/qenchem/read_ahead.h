@@ -7,6 +7,10 @@
 // whatever the reader did not prepare the caller prepares as it takes the record. So neither core idles
 // while the other has work, whichever of parsing and analysing is the slower for a file.
 //
+// An SD file whose records the reader cuts by their "$$$$" lines (StructReaderOptions::cut_records) is split
+// further: the reader thread only cuts the records' texts, which takes little, and the reading of each record
+// becomes part of its preparation, shared out as above. So both cores read, whatever the analysis costs.
+//
 // Records come out in file order; memory stays at a few batches whatever the size of the file. An exception
 // of the reader (an unreadable file, say) reaches the caller after the records read before it.
 #pragma once
@@ -34,6 +38,8 @@ class ReadAhead {
     qen::StructRecord rec;
     Result result{};
     bool prepared = false;
+    qen::StructCut cut;        //!< the record's text, when the reader only cut it
+    bool cut_pending = false;  //!< tab and rec are still to be read from cut
   };
   //! Works on one record; called on either thread, never on two records of one slot at once.
   using Prepare = std::function<void(Slot&)>;
@@ -66,10 +72,7 @@ class ReadAhead {
       if (current_ != nullptr) {
         if (position_ < current_->count) {
           Slot& s = *current_->slots[static_cast<std::size_t>(position_++)];
-          if (!s.prepared) {
-            prepare_(s);
-            s.prepared = true;
-          }
+          if (!s.prepared) ready(s);
           return &s;
         }
         Batch* done = current_;
@@ -114,6 +117,16 @@ class ReadAhead {
     changed_.notify_all();
   }
 
+  // Reads the record when only its text was cut, and prepares it.
+  void ready(Slot& s) {
+    if (s.cut_pending) {
+      qen::StructureReader::ReadCut(s.cut, s.tab, s.rec);
+      s.cut_pending = false;
+    }
+    prepare_(s);
+    s.prepared = true;
+  }
+
   bool caller_behind() {
     const std::lock_guard lock(mutex_);
     return full_.size() >= 2;
@@ -130,19 +143,15 @@ class ReadAhead {
         while (b->count < kBatchSize) {
           Slot& s = *b->slots[static_cast<std::size_t>(b->count)];
           s.prepared = false;
-          if (!input_.next(s.tab, s.rec)) {
+          s.cut_pending = cuts_;
+          if (cuts_ ? !input_.next_cut(s.cut) : !input_.next(s.tab, s.rec)) {
             b->last = true;
             break;
           }
           ++b->count;
         }
-        if (caller_behind()) {
-          for (int i = 0; i < b->count; ++i) {
-            Slot& s = *b->slots[static_cast<std::size_t>(i)];
-            prepare_(s);
-            s.prepared = true;
-          }
-        }
+        if (caller_behind())
+          for (int i = 0; i < b->count; ++i) ready(*b->slots[static_cast<std::size_t>(i)]);
       } catch (...) {
         b->error = std::current_exception();
         b->last = true;
@@ -154,6 +163,7 @@ class ReadAhead {
   }
 
   qen::StructureReader& input_;
+  const bool cuts_ = input_.cuts_records();
   Prepare prepare_;
   std::vector<Batch> batches_;
   std::mutex mutex_;

@@ -40,7 +40,7 @@ std::string format_list() {
 }  // namespace
 
 qen::StructureReader open_structures(const std::string& file, const std::string& format, const std::string& shard,
-                                     bool keep_text) {
+                                     bool keep_text, bool cut_records) {
   qen::StructReaderOptions options;
   if (!format.empty()) {
     options.format = qen::StructFormatByName(format);
@@ -48,6 +48,7 @@ qen::StructureReader open_structures(const std::string& file, const std::string&
   }
   if (!shard.empty()) parse_shard(shard, options);
   options.keep_text = keep_text;
+  options.cut_records = cut_records;
   try {
     return qen::StructureReader(file, options);
   } catch (const qen::EStructFileError& e) {

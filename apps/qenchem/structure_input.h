@@ -10,11 +10,12 @@
 namespace qenchem {
 
 //! Opens FILE ("-" is standard input) for a subcommand: `format` is a --format value (checked by the option,
-//! or empty), `shard` a --shard value "K/N" (or empty), keep_text as StructReaderOptions has it. A file that
-//! cannot be opened or whose format cannot be told raises InputError, options the file cannot serve
-//! UsageError.
+//! or empty), `shard` a --shard value "K/N" (or empty), keep_text and cut_records as StructReaderOptions has
+//! them. A file that cannot be opened or whose format cannot be told raises InputError, options the file
+//! cannot serve UsageError.
 qen::StructureReader open_structures(const std::string& file, const std::string& format,
-                                     const std::string& shard = "", bool keep_text = false);
+                                     const std::string& shard = "", bool keep_text = false,
+                                     bool cut_records = false);
 
 //! Reads record `index` (1-based) of FILE into tab and rec and returns how messages name it ("record 3 of
 //! 'x.sdf'"). A file with fewer records raises InputError saying how many it has.

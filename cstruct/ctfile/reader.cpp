@@ -233,6 +233,15 @@ StructureReader::StructureReader(const std::string& FileName, const StructReader
     }
     in_.Close();
     start_splitter(*own_stream_, size_, Options);
+  } else if (Options.cut_records && format_ == StructFormat::sdf && regular) {
+    try {
+      own_stream_ = std::make_unique<TFileStream>(FileName, TFileStream::fmOpenRead);
+    } catch (const EInOutError& e) {
+      throw EStructFileError(EStructFileError::sfCannotOpen, e.what());
+    }
+    in_.Close();
+    start_splitter(*own_stream_, size_, Options);
+    cut_text_ = false;  // read as a whole file is: without texts and offsets
   }
 }
 
@@ -270,6 +279,7 @@ StructureReader::StructureReader(StructureReader&& o) noexcept
       position_(o.position_.load()),
       own_stream_(std::move(o.own_stream_)),
       splitter_(std::move(o.splitter_)),
+      cut_text_(o.cut_text_),
       smiles_column_(o.smiles_column_),
       name_column_(o.name_column_),
       line_first_(o.line_first_),
@@ -323,33 +333,54 @@ void StructureReader::start_splitter(TStream& Stream, std::int64_t Size, const S
 
 // Records cut from the file by their "$$$$" lines and parsed one by one; in a shard that does not start at
 // the file's start, line numbers count from the record's first line (its offset names it).
-bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
-  SdRecordText text;
+bool StructureReader::next_cut(StructCut& Cut) {
   for (;;) {
-    if (!splitter_->next(text)) return done_ = true, false;
-    TextFile in;
-    const bool numbered = splitter_->lines_from_file_start();
-    in.ResetText(text.text, numbered ? text.line : 1);
-    bool ok = false;
-    std::string broken;
-    Tab.Clear();
-    try {
-      ok = Tab.ReadFromMDLSDFile(in, Rec.props, Rec.items);
-    } catch (const EInOutError& e) {
-      broken = e.what();
-    }
-    if (broken.empty() && Tab.LastReadOutcome() == roEndOfInput) continue;  // blank text
-    if (!broken.empty()) Tab.Clear();  // a broken record leaves no structure
-    position_.store(text.offset + static_cast<std::int64_t>(text.text.size()), std::memory_order_relaxed);
-    Rec.index = ++count_;
-    Rec.ok = ok;
-    Rec.error = ok ? std::string() : !broken.empty() ? broken : Tab.ReadError();
-    Rec.rejected = !ok && Tab.NAtoms() == 0;
-    Rec.offset = text.offset;
-    Rec.line = numbered ? text.line : 0;
-    Rec.text = std::move(text.text);
+    if (!splitter_ || !splitter_->next(Cut.text)) return done_ = true, false;
+    // A text of blank lines alone (after the last record) is no record: the SD reader would find none in it.
+    if (std::all_of(Cut.text.text.begin(), Cut.text.text.end(),
+                    [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }))
+      continue;
+    position_.store(Cut.text.offset + static_cast<std::int64_t>(Cut.text.text.size()), std::memory_order_relaxed);
+    Cut.index = ++count_;
+    Cut.numbered = splitter_->lines_from_file_start();
+    Cut.keep_text = cut_text_;
     return true;
   }
+}
+
+void StructureReader::ReadCut(StructCut& Cut, TCTab& Tab, StructRecord& Rec) {
+  TextFile in;
+  const long first_line = Cut.numbered ? Cut.text.line : 1;
+  if (Cut.keep_text)
+    in.ResetText(Cut.text.text, first_line);
+  else
+    in.ResetText(std::move(Cut.text.text), first_line);
+  bool ok = false;
+  std::string broken;
+  Tab.Clear();
+  clear_props(Rec.props);
+  Rec.items.clear();
+  try {
+    ok = Tab.ReadFromMDLSDFile(in, Rec.props, Rec.items);
+  } catch (const EInOutError& e) {
+    broken = e.what();
+  }
+  if (!broken.empty()) Tab.Clear();  // a broken record leaves no structure
+  Rec.index = Cut.index;
+  Rec.ok = ok;
+  Rec.error = ok ? std::string() : !broken.empty() ? broken : Tab.ReadError();
+  Rec.rejected = !ok && Tab.NAtoms() == 0;
+  Rec.offset = Cut.keep_text ? Cut.text.offset : -1;
+  Rec.line = Cut.numbered ? Cut.text.line : 0;
+  Rec.text.clear();
+  if (Cut.keep_text) Rec.text = std::move(Cut.text.text);
+}
+
+bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
+  StructCut cut;
+  if (!next_cut(cut)) return false;
+  ReadCut(cut, Tab, Rec);
+  return true;
 }
 
 // The header row of a CSV or TSV table (its first non-blank line): the SMILES column, by its name ("smiles"

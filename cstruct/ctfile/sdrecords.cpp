@@ -22,6 +22,32 @@ constexpr std::size_t kBlock = std::size_t{1} << 16;
 constexpr std::size_t kMaxRecord = std::size_t{256} << 20;
 
 bool is_line_end(int c) { return c == '\n' || c == '\r'; }
+
+// The first "$$$$" in [p, end), or null: found by its first dollar, which hardly another line of a record has.
+const char* find_dollars(const char* p, const char* end) {
+  while (end - p >= 4) {
+    const auto* d = static_cast<const char*>(std::memchr(p, '$', static_cast<std::size_t>(end - p - 3)));
+    if (d == nullptr) return nullptr;
+    if (d[1] == '$' && d[2] == '$' && d[3] == '$') return d;
+    p = d + 1;
+  }
+  return nullptr;
+}
+
+// Lines of a record's text: every LF, and every CR that no LF follows.
+long count_lines(std::string_view text) {
+  long lines = 0;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+    ++lines;
+    ++p;
+  }
+  if (text.find('\r') != std::string_view::npos)
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++lines;
+  return lines;
+}
 // Characters a "$$$$" line may hold; any other makes the line an ordinary one.
 bool in_record_end(int c) { return c == '$' || c == ' ' || c == '\t'; }
 
@@ -140,7 +166,7 @@ bool SdRecordSplitter::next(SdRecordText& out) {
     std::size_t end = std::string::npos;  // end of the record in buf_, once known
     const char* hit = nullptr;
     if (scan_ < buf_.size())
-      hit = static_cast<const char*>(memmem(buf_.data() + scan_, buf_.size() - scan_, "$$$$", 4));
+      hit = find_dollars(buf_.data() + scan_, buf_.data() + buf_.size());
     if (buf_.size() - head_ > kMaxRecord)
       throw EInOutError("SD file: the record at byte " + std::to_string(base_ + static_cast<std::int64_t>(head_)) +
                         " runs on for more than " + std::to_string(kMaxRecord >> 20) + " MiB without a $$$$ line");
@@ -170,12 +196,7 @@ bool SdRecordSplitter::next(SdRecordText& out) {
     out.offset = base_ + static_cast<std::int64_t>(head_);
     out.line = line_;
     out.text.assign(buf_, head_, end - head_);
-    // Lines of the record: every LF, and every CR that no LF follows.
-    long lines = static_cast<long>(std::count(out.text.begin(), out.text.end(), '\n'));
-    if (out.text.find('\r') != std::string::npos)
-      for (std::size_t i = 0; i < out.text.size(); ++i)
-        if (out.text[i] == '\r' && (i + 1 == out.text.size() || out.text[i + 1] != '\n')) ++lines;
-    line_ += lines;
+    line_ += count_lines(out.text);
     head_ = scan_ = end;
     return true;
   }
