@@ -48,8 +48,19 @@ constexpr std::uint8_t kFormulaOrder[] = {kCarbon, kHydrogen, kNitrogen, kOxygen
 // Hydrogens with a mass number of their own (deuterium, tritium), by mass number: every explicit hydrogen
 // atom with an isotope label, counted where NrHAtoms counts it (once at each heavy neighbour, or by itself
 // when it stands alone and counts itself). These hydrogens are part of CalcMissingH's total.
-std::array<std::int32_t, 256> labelled_hydrogens(const TCTab& tab) {
-  std::array<std::int32_t, 256> count{};
+struct LabelledHydrogens {
+  bool any = false;                     // some hydrogen atom carries a mass number of its own
+  std::array<std::int32_t, 256> count;  // by mass number; set only when any
+};
+
+LabelledHydrogens labelled_hydrogens(const TCTab& tab) {
+  LabelledHydrogens found;
+  // Most structures have no labelled hydrogen atom at all: one look at the elements settles that.
+  for (int i = 1; i <= tab.NAtoms() && !found.any; ++i)
+    found.any = tab.GetAtNum(i) == kHydrogen && IsIsotopeLabel(kHydrogen, tab.GetAtWeight(i));
+  if (!found.any) return found;
+  std::array<std::int32_t, 256>& count = found.count;
+  count.fill(0);
   for (int i = 1; i <= tab.NAtoms(); ++i) {
     const CTElem atom = tab.GetAtomEntries(i);
     if (atom.AtNum == kHydrogen) {
@@ -62,7 +73,7 @@ std::array<std::int32_t, 256> labelled_hydrogens(const TCTab& tab) {
         ++count[tab.GetAtWeight(partner)];
     }
   }
-  return count;
+  return found;
 }
 
 struct WorkEntry {
@@ -132,14 +143,15 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
   bool fits = true;
 
   // Plain hydrogens first, then deuterium and tritium atoms as entries of their own mass number.
-  const auto labelled = labelled_hydrogens(*this);
+  const LabelledHydrogens labelled = labelled_hydrogens(*this);
   std::int32_t nh = CalcMissingH();
-  for (std::int32_t count : labelled) nh -= count;
+  if (labelled.any)
+    for (std::int32_t count : labelled.count) nh -= count;
   if (nh > 0) work[n++] = WorkEntry{kHydrogen, 1, nh};
-  for (std::size_t a = 0; a < labelled.size(); ++a) {
-    if (labelled[a] == 0) continue;
+  for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a) {
+    if (labelled.count[a] == 0) continue;
     if (n < MaxFormulaEntries)
-      work[n++] = WorkEntry{kHydrogen, static_cast<std::uint8_t>(a), labelled[a]};
+      work[n++] = WorkEntry{kHydrogen, static_cast<std::uint8_t>(a), labelled.count[a]};
     else
       fits = false;
   }
@@ -183,12 +195,13 @@ double TCTab::CalcChemMolWeight() const { return CalcChemMolWeight(CalcMissingH(
 // Both weights: the plain hydrogens, the labelled hydrogen atoms as their nuclide, then every other atom by
 // its element and mass number. Without labels the sums are the element weights in the same order as ever.
 double TCTab::CalcChemMolWeight(std::int32_t MissingH) const {
-  const auto labelled = labelled_hydrogens(*this);
+  const LabelledHydrogens labelled = labelled_hydrogens(*this);
   std::int32_t plain = MissingH;
-  for (std::int32_t count : labelled) plain -= count;
+  if (labelled.any)
+    for (std::int32_t count : labelled.count) plain -= count;
   double w = plain * ChemAtWeight(kHydrogen);
-  for (std::size_t a = 0; a < labelled.size(); ++a)
-    if (labelled[a] > 0) w = w + labelled[a] * AtomAverageWeight(kHydrogen, static_cast<std::int32_t>(a));
+  for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a)
+    if (labelled.count[a] > 0) w = w + labelled.count[a] * AtomAverageWeight(kHydrogen, static_cast<std::int32_t>(a));
   for (int i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& atom = FAtomEntries[i];
     if (atom.AtNum != kHydrogen) w = w + AtomAverageWeight(atom.AtNum, atom.AtWeight);
@@ -199,12 +212,13 @@ double TCTab::CalcChemMolWeight(std::int32_t MissingH) const {
 double TCTab::CalcExactMolWeight() const { return CalcExactMolWeight(CalcMissingH()); }
 
 double TCTab::CalcExactMolWeight(std::int32_t MissingH) const {
-  const auto labelled = labelled_hydrogens(*this);
+  const LabelledHydrogens labelled = labelled_hydrogens(*this);
   std::int32_t plain = MissingH;
-  for (std::int32_t count : labelled) plain -= count;
+  if (labelled.any)
+    for (std::int32_t count : labelled.count) plain -= count;
   double w = plain * ExactAtWeight(kHydrogen);
-  for (std::size_t a = 0; a < labelled.size(); ++a)
-    if (labelled[a] > 0) w = w + labelled[a] * AtomExactMass(kHydrogen, static_cast<std::int32_t>(a));
+  for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a)
+    if (labelled.count[a] > 0) w = w + labelled.count[a] * AtomExactMass(kHydrogen, static_cast<std::int32_t>(a));
   for (int i = 1; i <= FNumValidAtoms; ++i) {
     const CTElem& atom = FAtomEntries[i];
     if (atom.AtNum != kHydrogen) w = w + AtomExactMass(atom.AtNum, atom.AtWeight);
