@@ -160,6 +160,7 @@ std::string sd_with_bad_records() {
 struct ReadMode {
   const char* name;
   bool keep_text;
+  bool cut = false;  // records cut by next_cut and read by ReadCut, as qenchem search reads on two threads
 };
 
 void PrintTo(const ReadMode& m, std::ostream* os) { *os << m.name; }
@@ -170,9 +171,19 @@ TEST_P(BadRecords, ReportedWithTheirReasonAndTheReadingGoesOn) {
   const std::string bytes = sd_with_bad_records();
   StructReaderOptions options;
   options.keep_text = GetParam().keep_text;
-  StructureReader reader(temp_file(std::string("bad-") + GetParam().name + ".sdf", bytes), options);
+  options.cut_records = GetParam().cut;
+  const std::string path = temp_file(std::string("bad-") + GetParam().name + ".sdf", bytes);
+  StructureReader reader(path, options);
+  EXPECT_EQ(reader.cuts_records(), GetParam().keep_text || GetParam().cut);
   qen::TCTab tab(nullptr);
   StructRecord rec;
+  qen::StructCut cut;
+  const auto next = [&] {
+    if (!GetParam().cut) return reader.next(tab, rec);
+    if (!reader.next_cut(cut)) return false;
+    StructureReader::ReadCut(cut, tab, rec);
+    return true;
+  };
   struct Seen {
     bool ok, rejected;
     int atoms;
@@ -180,8 +191,10 @@ TEST_P(BadRecords, ReportedWithTheirReasonAndTheReadingGoesOn) {
   };
   std::vector<Seen> seen;
   std::vector<std::string> errors, texts;
-  while (reader.next(tab, rec)) {
+  std::vector<long> lines;
+  while (next()) {
     EXPECT_EQ(rec.index, static_cast<int>(seen.size()) + 1);
+    lines.push_back(rec.line);
     seen.push_back({rec.ok, rec.rejected, tab.NAtoms(), rec.ok ? tab.StrucName() : ""});
     errors.push_back(rec.error);
     texts.push_back(rec.text);
@@ -209,9 +222,25 @@ TEST_P(BadRecords, ReportedWithTheirReasonAndTheReadingGoesOn) {
     EXPECT_EQ(joined, bytes);
   }
   EXPECT_EQ(reader.progress(), 1.0);
+  if (GetParam().cut && !GetParam().keep_text) {
+    // Cut and read apart, the records are what reading the file whole gives: reasons, first lines, and no
+    // texts or offsets unless asked for.
+    StructureReader whole(path);
+    std::size_t k = 0;
+    while (whole.next(tab, rec)) {
+      ASSERT_LT(k, errors.size());
+      EXPECT_EQ(errors[k], rec.error) << "record " << k + 1;
+      EXPECT_EQ(lines[k], rec.line) << "record " << k + 1;
+      EXPECT_TRUE(texts[k].empty()) << "record " << k + 1;
+      ++k;
+    }
+    EXPECT_EQ(k, errors.size());
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(StructReader, BadRecords, testing::Values(ReadMode{"Read", false}, ReadMode{"KeptText", true}),
+INSTANTIATE_TEST_SUITE_P(StructReader, BadRecords,
+                         testing::Values(ReadMode{"Read", false}, ReadMode{"KeptText", true},
+                                         ReadMode{"Cut", false, true}, ReadMode{"CutKeptText", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- shards ----
