@@ -79,7 +79,14 @@ std::string printable(std::string_view text, std::size_t max_bytes) {
     }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b >= 0x20 && b < 0x7f) {
-      out += text[i++];
+      // A run of plain characters at once, as far as the room left allows.
+      std::size_t j = i + 1;
+      const std::size_t room = max_bytes - out.size();
+      while (j < text.size() && j - i < room && static_cast<unsigned char>(text[j]) >= 0x20 &&
+             static_cast<unsigned char>(text[j]) < 0x7f)
+        ++j;
+      out.append(text.substr(i, j - i));
+      i = j;
     } else if (b == '\n') {
       out += "\\n", ++i;
     } else if (b == '\r') {
