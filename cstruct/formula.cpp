@@ -76,6 +76,25 @@ LabelledHydrogens labelled_hydrogens(const TCTab& tab) {
   return found;
 }
 
+// Both weights: the plain hydrogens, the labelled hydrogen atoms as their nuclide, then every other atom by
+// its element and mass number. Without labels the sums are the element weights in the same order as ever.
+// element_mass(z) is the element's mass, nuclide_mass(z, mass number) an atom's.
+template <typename ElementMass, typename NuclideMass>
+double sum_masses(const TCTab& tab, std::int32_t MissingH, ElementMass element_mass, NuclideMass nuclide_mass) {
+  const LabelledHydrogens labelled = labelled_hydrogens(tab);
+  std::int32_t plain = MissingH;
+  if (labelled.any)
+    for (std::int32_t count : labelled.count) plain -= count;
+  double w = plain * element_mass(kHydrogen);
+  for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a)
+    if (labelled.count[a] > 0) w = w + labelled.count[a] * nuclide_mass(kHydrogen, static_cast<std::int32_t>(a));
+  for (int i = 1; i <= tab.NAtoms(); ++i) {
+    const std::uint8_t z = tab.GetAtNum(i);
+    if (z != kHydrogen) w = w + nuclide_mass(z, tab.GetAtWeight(i));
+  }
+  return w;
+}
+
 struct WorkEntry {
   std::uint8_t AtNum = 0, AtWgt = 0;
   std::int32_t Count = 0;
@@ -192,38 +211,14 @@ bool TCTab::CalcMolecularFormula(TFormulaRec& BForm) const {
 
 double TCTab::CalcChemMolWeight() const { return CalcChemMolWeight(CalcMissingH()); }
 
-// Both weights: the plain hydrogens, the labelled hydrogen atoms as their nuclide, then every other atom by
-// its element and mass number. Without labels the sums are the element weights in the same order as ever.
 double TCTab::CalcChemMolWeight(std::int32_t MissingH) const {
-  const LabelledHydrogens labelled = labelled_hydrogens(*this);
-  std::int32_t plain = MissingH;
-  if (labelled.any)
-    for (std::int32_t count : labelled.count) plain -= count;
-  double w = plain * ChemAtWeight(kHydrogen);
-  for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a)
-    if (labelled.count[a] > 0) w = w + labelled.count[a] * AtomAverageWeight(kHydrogen, static_cast<std::int32_t>(a));
-  for (int i = 1; i <= FNumValidAtoms; ++i) {
-    const CTElem& atom = FAtomEntries[i];
-    if (atom.AtNum != kHydrogen) w = w + AtomAverageWeight(atom.AtNum, atom.AtWeight);
-  }
-  return w;
+  return sum_masses(*this, MissingH, ChemAtWeight, AtomAverageWeight);
 }
 
 double TCTab::CalcExactMolWeight() const { return CalcExactMolWeight(CalcMissingH()); }
 
 double TCTab::CalcExactMolWeight(std::int32_t MissingH) const {
-  const LabelledHydrogens labelled = labelled_hydrogens(*this);
-  std::int32_t plain = MissingH;
-  if (labelled.any)
-    for (std::int32_t count : labelled.count) plain -= count;
-  double w = plain * ExactAtWeight(kHydrogen);
-  for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a)
-    if (labelled.count[a] > 0) w = w + labelled.count[a] * AtomExactMass(kHydrogen, static_cast<std::int32_t>(a));
-  for (int i = 1; i <= FNumValidAtoms; ++i) {
-    const CTElem& atom = FAtomEntries[i];
-    if (atom.AtNum != kHydrogen) w = w + AtomExactMass(atom.AtNum, atom.AtWeight);
-  }
-  return w;
+  return sum_masses(*this, MissingH, ExactAtWeight, AtomExactMass);
 }
 
 }  // namespace qen

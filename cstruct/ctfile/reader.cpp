@@ -218,7 +218,8 @@ StructureReader::StructureReader(const std::string& FileName, const StructReader
     line_last_ = range.last;
     return;
   }
-  if (Options.shard_n > 0 || Options.keep_text) {
+  const bool split = Options.shard_n > 0 || Options.keep_text;
+  if (split) {
     const char* what = Options.shard_n > 0 ? "shards" : "records kept as text";
     if (format_ != StructFormat::sdf)
       throw std::invalid_argument(std::string(what) + " are cut from SD files only, and '" + shown_name(file_) +
@@ -226,6 +227,10 @@ StructureReader::StructureReader(const std::string& FileName, const StructReader
     if (!regular)
       throw std::invalid_argument(std::string(what) + " need a file that can be read again, not a pipe or "
                                   "standard input");
+  }
+  const bool cut = !split && Options.cut_records && format_ == StructFormat::sdf && regular;
+  if (split || cut) {
+    // The records are cut from the file by their "$$$$" lines, through a stream of the splitter's own.
     try {
       own_stream_ = std::make_unique<TFileStream>(FileName, TFileStream::fmOpenRead);
     } catch (const EInOutError& e) {
@@ -233,15 +238,7 @@ StructureReader::StructureReader(const std::string& FileName, const StructReader
     }
     in_.Close();
     start_splitter(*own_stream_, size_, Options);
-  } else if (Options.cut_records && format_ == StructFormat::sdf && regular) {
-    try {
-      own_stream_ = std::make_unique<TFileStream>(FileName, TFileStream::fmOpenRead);
-    } catch (const EInOutError& e) {
-      throw EStructFileError(EStructFileError::sfCannotOpen, e.what());
-    }
-    in_.Close();
-    start_splitter(*own_stream_, size_, Options);
-    cut_text_ = false;  // read as a whole file is: without texts and offsets
+    if (cut) cut_text_ = false;  // read as a whole file is: without texts and offsets
   }
 }
 
