@@ -25,6 +25,8 @@ constexpr double kMinFont = 7.0;        // smallest label font, pixels
 constexpr double kSmallScript = 0.65;   // sub- and superscripts, of the label font
 constexpr double kSmallMolBond = 0.34;  // one- and two-atom structures: bond length at most this of the shorter side
 constexpr double kMaxFontShare = 0.15;  // label font at most this of the picture's shorter side
+constexpr double kHighlightWidth = 0.45;  // the band along a highlighted bond
+constexpr double kHighlightDisc = 0.3;    // the disc around a highlighted atom, radius
 constexpr double kMaxLineShare = 0.02;  // line width at most this of the shorter side (and at least 1 pixel)
 
 TPointF operator+(TPointF a, TPointF b) { return {a.X + b.X, a.Y + b.Y}; }
@@ -387,6 +389,13 @@ struct Builder {
           ext.Left = std::min(ext.Left, p.Box.Left), ext.Right = std::max(ext.Right, p.Box.Right);
           ext.Top = std::min(ext.Top, p.Box.Top), ext.Bottom = std::max(ext.Bottom, p.Box.Bottom + 0.2 * p.Size);
         }
+      // A highlighted atom's disc reaches further than its bonds: keep it inside the margin too.
+      const double disc = kHighlightDisc * unit_bond * scale;
+      for (int i = 1; i <= n; ++i)
+        if (highlighted(i)) {
+          ext.Left = std::min(ext.Left, pos[i].X - disc), ext.Right = std::max(ext.Right, pos[i].X + disc);
+          ext.Top = std::min(ext.Top, pos[i].Y - disc), ext.Bottom = std::max(ext.Bottom, pos[i].Y + disc);
+        }
       const double need = std::max(ext.Width() / aw, ext.Height() / ah);
       if (need <= 1.0 + 1e-9 && (need > 0.97 || iter > 0)) break;
       scale *= std::min(1.0 / need, cap_scale / scale) * (need > 1 ? 0.998 : 1.0);
@@ -425,14 +434,15 @@ struct Builder {
 
   void draw_highlight(TDepictLayout& out) const {
     if (opt.HighlightAtoms == 0) return;
-    const auto on = [&](int i) { return i >= 1 && i <= 63 && (opt.HighlightAtoms >> i & 1u) != 0; };
     for (const auto& b : bonds)
-      if (on(b.A) && on(b.B))
-        out.Lines.push_back({out.AtomPos[b.A], out.AtomPos[b.B], 0.45 * out.BondLength, opt.HighlightRgb,
-                             dkHighlight, b.A, b.B});
+      if (highlighted(b.A) && highlighted(b.B))
+        out.Lines.push_back({out.AtomPos[b.A], out.AtomPos[b.B], kHighlightWidth * out.BondLength,
+                             opt.HighlightRgb, dkHighlight, b.A, b.B});
     for (int i = 1; i <= n; ++i)
-      if (on(i)) out.Discs.push_back({out.AtomPos[i], 0.3 * out.BondLength, opt.HighlightRgb});
+      if (highlighted(i)) out.Discs.push_back({out.AtomPos[i], kHighlightDisc * out.BondLength, opt.HighlightRgb});
   }
+
+  bool highlighted(int i) const { return i >= 1 && i <= 63 && (opt.HighlightAtoms >> i & 1u) != 0; }
 
   // The centre of the smallest ring holding bond a-b (preferring rings with more double bonds), or false.
   bool ring_centre(const TDepictLayout& out, int a, int b, TPointF& centre) const {

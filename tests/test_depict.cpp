@@ -323,6 +323,13 @@ TEST(Depict, EveryMatchOfAPatternIsHighlighted) {
   int bands = 0;
   for (const auto& line : l.Lines) bands += line.Kind == qen::dkHighlight;
   EXPECT_EQ(bands, 6);
+  // The discs are part of the picture: a ring with no labels still keeps them clear of the edges.
+  for (const auto& d : l.Discs) {
+    EXPECT_GT(d.Centre.X - d.Radius, l.Box.Left);
+    EXPECT_LT(d.Centre.X + d.Radius, l.Box.Right);
+    EXPECT_GT(d.Centre.Y - d.Radius, l.Box.Top);
+    EXPECT_LT(d.Centre.Y + d.Radius, l.Box.Bottom);
+  }
 }
 
 TEST(Depict, PictureEdgesStayBackground) {
