@@ -516,6 +516,10 @@ class TCTab : public TComponent {
 
   TNotifyEvent FOnChange;
   std::int32_t FNumValidAtoms = 0;
+  //! Slots 1..FUsedSlots may hold an atom, a bond list, a hydrogen count or coordinates read; every slot above
+  //! is as Clear leaves it. Raised wherever the atom count grows or a slot above it is written (AddAtom,
+  //! EnterConn, SetNAtoms, CopyFrom, LinkFragment), so Clear empties only the slots a record used.
+  std::int32_t FUsedSlots = 0;
   std::string FStrucName;
   std::int32_t FCASNr = 0;
   CoordUnitType FCoordUnit = cuUnknown;

@@ -113,14 +113,20 @@ TCTab::TCTab(TComponent* AOwner) : TComponent(AOwner) {
 TCTab::~TCTab() = default;
 
 void TCTab::Clear() {
+  // Only the slots in use are emptied: the ones above are empty already (FUsedSlots), and a reader clears
+  // the table for every record.
+  const std::int32_t used = std::min(std::max(FUsedSlots, FNumValidAtoms), MaxAtoms);
   FNumValidAtoms = 0;
+  FUsedSlots = 0;
   FStrucName.clear();
   FCASNr = 0;
   FCoordUnit = cuUnknown;
   FCoordsLaidOut = false;
-  for (auto& e : FAtomEntries) ClearCTElem(e);
-  FHCount.fill(-1);
-  FReadCoords = {};
+  for (int i = 1; i <= used; ++i) {
+    ClearCTElem(FAtomEntries[i]);
+    FHCount[i] = -1;
+    FReadCoords[i] = {};
+  }
   FFileFrame = {};
   Changed();
 }
@@ -128,6 +134,7 @@ void TCTab::Clear() {
 void TCTab::CopyFrom(const TCTab& CTabSource) {
   if (&CTabSource != this) {
     FNumValidAtoms = CTabSource.FNumValidAtoms;
+    FUsedSlots = std::max({FUsedSlots, CTabSource.FUsedSlots, CTabSource.FNumValidAtoms});
     FStrucName = CTabSource.FStrucName;
     FCoordUnit = CTabSource.FCoordUnit;
     FCASNr = CTabSource.FCASNr;
@@ -151,6 +158,7 @@ void TCTab::ClearAttributes() {
 bool TCTab::AddAtom(const CTElem& AtomRec) {
   if (FNumValidAtoms >= MaxAtoms) return false;
   ++FNumValidAtoms;
+  FUsedSlots = std::max(FUsedSlots, FNumValidAtoms);
   CTElem& a = FAtomEntries[FNumValidAtoms];
   FReadCoords[FNumValidAtoms] = {};  // an atom added in code was read with no coordinates
   a.AtNum = AtomRec.AtNum;
@@ -160,21 +168,22 @@ bool TCTab::AddAtom(const CTElem& AtomRec) {
   a.AtFlag = AtomRec.AtFlag;
   a.Attrib = AtomRec.Attrib;
   FHCount[FNumValidAtoms] = -1;  // a new atom's hydrogens follow the valence rule until a count is stated
+  // A list as the readers hand it over (distinct partners, packed, none the atom itself) is taken as it
+  // stands: entering its bonds one by one would give the same list. Its free slots hold partner 0 already;
+  // their types and marks are emptied.
+  const int packed = packed_list_length(AtomRec, FNumValidAtoms);
+  if (packed >= 0) {
+    a.ConnTo = AtomRec.ConnTo;
+    for (int j = 1; j <= MaxConn; ++j) {
+      a.TypConn[j] = j <= packed ? AtomRec.TypConn[j] : std::uint8_t{0};
+      a.BondStereo[j] = j <= packed ? AtomRec.BondStereo[j] : std::uint8_t{0};
+    }
+    return true;
+  }
   // The new atom starts from empty lists: bonds left in a slot above N by earlier edits are not inherited.
   a.ConnTo.fill(0);
   a.TypConn.fill(0);
   a.BondStereo.fill(0);
-  // A list as the readers hand it over (distinct partners, packed, none the atom itself) is taken as it
-  // stands: entering its bonds one by one would give the same list.
-  const int packed = packed_list_length(AtomRec, FNumValidAtoms);
-  if (packed >= 0) {
-    for (int j = 1; j <= packed; ++j) {
-      a.ConnTo[j] = AtomRec.ConnTo[j];
-      a.TypConn[j] = AtomRec.TypConn[j];
-      a.BondStereo[j] = AtomRec.BondStereo[j];
-    }
-    return true;
-  }
   for (int j = 1; j <= MaxConn; ++j)
     if (AtomRec.ConnTo[j] != 0) EnterConn(FNumValidAtoms, AtomRec.ConnTo[j], AtomRec.TypConn[j]);
   return true;
@@ -184,6 +193,7 @@ void TCTab::EnterConn(std::int32_t AtIx, std::int32_t Connto, std::int32_t TypCo
   // Both atoms must be slots of the table (readers enter bonds to atoms they count later), a bond joins two
   // different atoms, and a type is a byte.
   if (!valid_slot(AtIx) || !valid_slot(Connto) || AtIx == Connto || !in_range(TypConn, 0, 255)) return;
+  FUsedSlots = std::max(FUsedSlots, AtIx);  // the slot may lie above the atom count
   CTElem& e = FAtomEntries[AtIx];
   for (int j = 1; j <= MaxConn; ++j) {
     if (e.ConnTo[j] == Connto) {
@@ -405,7 +415,9 @@ bool TCTab::CheckCASNr(std::int32_t Number) const { return qen::CheckCASNr(Numbe
 
 void TCTab::SetNAtoms(std::int32_t Value) {
   // A count outside the table would make every loop over atoms 1..N run past the 63 slots.
-  if (in_range(Value, 0, MaxAtoms)) FNumValidAtoms = Value;
+  if (!in_range(Value, 0, MaxAtoms)) return;
+  FNumValidAtoms = Value;
+  FUsedSlots = std::max(FUsedSlots, Value);
 }
 
 bool TCTab::GetCoordsPresent() const {

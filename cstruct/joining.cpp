@@ -1,5 +1,6 @@
 // Fragment joining and chain stripping. Fragments attach by labels: the caller marks attachment atoms in both
 // tables with equal non-zero AtFlag values; atoms with AtFlag 0 are ordinary atoms.
+#include <algorithm>
 #include <array>
 
 #include "cstruct/QEN_cstruct.h"
@@ -76,6 +77,7 @@ void TCTab::LinkFragment(const TCTab& CtabSource) {
   std::array<CTElem, MaxAtoms> records;
   for (int a = 1; a <= m; ++a) records[static_cast<std::size_t>(a - 1)] = CtabSource.FAtomEntries[a];
   FNumValidAtoms = k + m;
+  FUsedSlots = std::max(FUsedSlots, FNumValidAtoms);
   for (int a = 1; a <= m; ++a) {
     CTElem e = records[static_cast<std::size_t>(a - 1)];
     // Partners move up by k; one that names no atom of the fragment is dropped and the list packed.

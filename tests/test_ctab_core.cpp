@@ -108,6 +108,71 @@ TEST(TCTabCore, AddAtomNeverInheritsBondsLeftAboveN) {
   EXPECT_EQ(t.GetAtNum(3), 8);
 }
 
+// Clear empties only the slots a table has used: whatever a table did before, every slot must read as empty
+// afterwards, including slots above the atom count that the atom count later uncovers.
+struct ClearCase {
+  const char* name;
+  std::function<void(TCTab&)> fill;  // leaves something in the table's slots
+};
+
+void PrintTo(const ClearCase& c, std::ostream* os) { *os << c.name; }
+
+class ClearLeavesNoSlotBehind : public ::testing::TestWithParam<ClearCase> {};
+
+TEST_P(ClearLeavesNoSlotBehind, EverySlotEmptyAfterClear) {
+  TCTab t(nullptr);
+  GetParam().fill(t);
+  t.Clear();
+  t.SetNAtoms(MaxAtoms);  // uncovers every slot
+  for (int i = 1; i <= MaxAtoms; ++i) {
+    EXPECT_EQ(t.GetAtomEntries(i), CTElem{}) << "slot " << i;
+    EXPECT_EQ(t.GetHCount(i), -1) << "slot " << i;
+    EXPECT_FALSE(t.HasReadCoords(i)) << "slot " << i;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TCTabCore, ClearLeavesNoSlotBehind,
+    ::testing::Values(
+        ClearCase{"Atoms", [](TCTab& t) { build(t, 40, 6, {{1, 2, 1}, {39, 40, 2}}); }},
+        ClearCase{"AtomCountLowered",
+                  [](TCTab& t) {
+                    build(t, 30, 7, {{29, 30, 1}});
+                    t.SetHCount(30, 2);
+                    t.SetFileCoords(30, {1.0, 2.0, 3.0});
+                    t.SetNAtoms(2);
+                  }},
+        ClearCase{"AtomCountRaisedAndWritten",
+                  [](TCTab& t) {
+                    t.SetNAtoms(50);
+                    t.SetAtNum(50, 8);
+                    t.SetHCount(49, 1);
+                    t.SetNAtoms(0);
+                  }},
+        ClearCase{"BondAboveTheAtomCount", [](TCTab& t) { t.EnterConn(60, 61, 1); }},
+        ClearCase{"CopiedFromALargerTable",
+                  [](TCTab& t) {
+                    TCTab big(nullptr);
+                    build(big, 45, 6, {{44, 45, 3}});
+                    big.SetHCount(45, 1);
+                    t.CopyFrom(big);
+                  }},
+        ClearCase{"LinkedFragment",
+                  [](TCTab& t) {
+                    TCTab frag(nullptr);
+                    build(frag, 20, 8, {{19, 20, 1}});
+                    build(t, 20, 6, {});
+                    t.LinkFragment(frag);
+                    t.SetNAtoms(3);
+                  }},
+        ClearCase{"ClearedTwice",
+                  [](TCTab& t) {
+                    build(t, 10, 6, {{9, 10, 1}});
+                    t.Clear();
+                    t.SetNAtoms(10);
+                  }}),
+    [](const ::testing::TestParamInfo<ClearCase>& info) { return std::string(info.param.name); });
+
 TEST(TCTabCore, SetNAtomsIgnoresCountsOutsideTheTable) {
   TCTab t(nullptr);
   build(t, 4, 6, {});
