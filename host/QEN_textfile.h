@@ -83,6 +83,9 @@ class TextFile {
   //! from this file, or until it is closed or reopened. The form for parsers that look at a line once.
   //! False, with an empty Line, when the file has ended (where Eof is true).
   bool ReadLnView(std::string_view& Line);
+  //! Whether the line the last ReadLn or ReadLnView gave holds a NUL byte (binary data in a text): found once
+  //! per block of the file, so a reader that must reject such lines needs no search of its own per line.
+  bool LastLineHasNul() const;
   //! Skips the rest of the current line and moves to the start of the next one.
   void SkipLn();
   //! Reads one character; a line end (LF, CR LF or CR) reads as one '\n'; EofChar at the end of the file.

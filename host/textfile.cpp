@@ -43,6 +43,10 @@ struct TextFile::Impl {
   // Keeping both means a file with only one kind of line end is scanned once for each kind, not per line.
   const char* next_lf = nullptr;
   const char* next_cr = nullptr;
+  // The next NUL byte at or after cur in this block, the same way: a text file has none, so the block is
+  // looked through once, not every line.
+  const char* next_nul = nullptr;
+  bool last_nul = false;  // the line the last ReadLn or ReadLnView gave holds a NUL byte
   bool source_done = false;
   std::int64_t block_offset = 0;  // position in the file of the block's first byte
 
@@ -60,7 +64,7 @@ struct TextFile::Impl {
     }
     block_offset += lim - block.get();
     const std::size_t n = std::fread(block.get(), 1, kBlock, file);
-    next_lf = next_cr = nullptr;
+    next_lf = next_cr = next_nul = nullptr;
     if (n == 0) {
       if (std::ferror(file))
         throw EFileReadError("line " + std::to_string(line) + ": read error: " + std::strerror(errno));
@@ -87,6 +91,15 @@ struct TextFile::Impl {
     return std::min(next_lf, next_cr);
   }
 
+  // Whether [cur, eol) holds a NUL byte.
+  bool nul_before(const char* eol) {
+    if (!next_nul || next_nul < cur) {
+      const void* p = std::memchr(cur, '\0', static_cast<std::size_t>(lim - cur));
+      next_nul = p ? static_cast<const char*>(p) : lim;
+    }
+    return next_nul < eol;
+  }
+
   // cur is on a CR or LF: consume the whole line end.
   void consume_eol(long& line) {
     if (*cur++ == '\r') {
@@ -107,7 +120,8 @@ struct TextFile::Impl {
     block.reset();
     source.clear();
     source.shrink_to_fit();
-    cur = lim = next_lf = next_cr = nullptr;
+    cur = lim = next_lf = next_cr = next_nul = nullptr;
+    last_nul = false;
     source_done = false;
     block_offset = 0;
   }
@@ -229,6 +243,8 @@ std::int64_t TextFile::Position() const {
   return d->block_offset + (d->cur - base);
 }
 
+bool TextFile::LastLineHasNul() const { return d && d->last_nul; }
+
 bool TextFile::IsOpen() const { return d && d->mode != Mode::Closed; }
 bool TextFile::IsReading() const { return d && d->mode == Mode::Read; }
 
@@ -281,8 +297,10 @@ void TextFile::ReadLn(std::string& Line) {
   Line.clear();
   const long first = FLineNo;
   bool too_long = false;
+  f.last_nul = false;
   while (f.has_data(FLineNo)) {
     const char* eol = f.find_eol();
+    f.last_nul = f.last_nul || f.nul_before(eol);
     if (!too_long) {
       const auto room = kMaxLine - Line.size(), have = static_cast<std::size_t>(eol - f.cur);
       too_long = have > room;
@@ -306,6 +324,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
   Impl& f = d && d->mode == Mode::Read ? *d : reading();  // the check inline: this runs for every line
   if (!f.has_data(FLineNo)) {
     Line = {};
+    f.last_nul = false;
     return false;
   }
   const char* eol = f.find_eol();
@@ -315,6 +334,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
   // in-memory text (one block) as in a file.
   if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim) && static_cast<std::size_t>(eol - f.cur) <= kMaxLine) {
     Line = std::string_view(f.cur, static_cast<std::size_t>(eol - f.cur));
+    f.last_nul = f.nul_before(eol);
     f.cur = eol;
     f.consume_eol(FLineNo);
     return true;

@@ -196,6 +196,69 @@ TEST(LineEndsAcrossBlocks, CRLFSplitByTheBlockEdgeIsOneLineEnd) {
   EXPECT_TRUE(end);
 }
 
+// Whether a line holds a NUL byte is found once per block: every line's answer must still be its own, in the
+// first and later lines of a block, in a line split by the block edge, and right after a line that had one.
+TEST(NulBytes, LastLineHasNulAnswersForEachLineAcrossBlocks) {
+  std::string text;
+  std::vector<std::string> lines;
+  for (int i = 0; text.size() < 3 * 65536; ++i) {
+    std::string line(70 + i % 13, static_cast<char>('a' + i % 26));
+    if (i == 0 || i == 5 || i == 6 || i == 2000) line[static_cast<std::size_t>(i % 60)] = '\0';
+    lines.push_back(line);
+    text += line + (i % 3 == 0 ? "\r\n" : "\n");
+  }
+  // A line split by the first block edge with its NUL after the edge, and one whose NUL is the edge's byte.
+  for (const std::size_t edge : {std::size_t{65536}, std::size_t{2 * 65536}}) {
+    std::size_t at = edge + (edge == 65536 ? 5 : 0);
+    if (text[at] == '\n' || text[at] == '\r') ++at;
+    text[at] = '\0';
+  }
+  const std::string last = std::string("tail") + '\0' + "end";  // the last line, without a line end
+  text += last;
+  // The lines as they stand, split by hand.
+  std::vector<std::string> expect;
+  std::string cur;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' || text[i] == '\n') {
+      expect.push_back(cur);
+      cur.clear();
+      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    } else {
+      cur += text[i];
+    }
+  }
+  expect.push_back(cur);
+  const std::string name = write_file("nul_lines.txt", text);
+  for (const bool view : {false, true})
+    for (const bool memory : {false, true}) {
+      TextFile f;
+      if (memory) f.ResetText(text);
+      else f.Reset(name);
+      std::size_t k = 0;
+      int with_nul = 0;
+      for (; !f.Eof(); ++k) {
+        std::string line;
+        if (view) {
+          std::string_view v;
+          ASSERT_TRUE(f.ReadLnView(v));
+          line = v;
+        } else {
+          f.ReadLn(line);
+        }
+        ASSERT_LT(k, expect.size());
+        ASSERT_EQ(line, expect[k]) << "line " << k + 1;
+        const bool has = line.find('\0') != std::string::npos;
+        with_nul += has;
+        EXPECT_EQ(f.LastLineHasNul(), has) << "line " << k + 1 << (view ? " view" : "") << (memory ? " memory" : "");
+      }
+      EXPECT_EQ(k, expect.size());
+      EXPECT_EQ(with_nul, 7);
+      std::string_view v;
+      EXPECT_FALSE(f.ReadLnView(v));
+      EXPECT_FALSE(f.LastLineHasNul());
+    }
+}
+
 TEST(LongLines, ALineOverOneMebibyteIsPassedOverAndReported) {
   // No structure-file line comes near 1 MiB; a longer one (a file without line ends) is not kept.
   const std::string huge(1024 * 1024 + 10, 'z'), fits(1024 * 1024, 'f');

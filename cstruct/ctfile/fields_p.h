@@ -68,7 +68,7 @@ class FieldCursor {
     const long no = f_.LineNo();
     if (!f_.ReadLnView(line_)) return false;
     no_ = no;
-    if (nul_line_ == 0 && line_.find('\0') != std::string_view::npos) nul_line_ = no;
+    if (nul_line_ == 0 && f_.LastLineHasNul()) nul_line_ = no;
     pos_ = 0;
     has_ = true;
     return true;

@@ -28,9 +28,12 @@ class FileLines {
   // The next line; the empty string once the input has ended.
   const std::string& next() {
     last_ = f_.LineNo();
-    if (f_.Eof()) buf_.clear();
-    else f_.ReadLn(buf_);
-    if (nul_ == 0 && buf_.find('\0') != std::string::npos) nul_ = last_;
+    if (f_.Eof()) {
+      buf_.clear();
+    } else {
+      f_.ReadLn(buf_);
+      if (nul_ == 0 && f_.LastLineHasNul()) nul_ = last_;
+    }
     return buf_;
   }
   long nul_line() const { return nul_; }
