@@ -81,7 +81,8 @@ void BM_Search(benchmark::State& state, const char* pattern_file) {
   qen::TCTab::SetSubStrucTraceFile("");
   long found = 0;
   qen::AtFlagType matched;
-  time_over_records(state, [&](qen::TCTab& tab) { found += tab.SearchSubStruc(pattern, matched, true) ? 1 : 0; });
+  const qen::SubstructurePattern prepared(pattern, true);  // as qenchem search --bonds makes it, once
+  time_over_records(state, [&](qen::TCTab& tab) { found += tab.SearchSubStruc(prepared, matched) ? 1 : 0; });
   state.counters["found"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 

@@ -6,8 +6,9 @@ Usage: rdkit_search.py SDF PATTERN.mol [PATTERN.mol ...]
 For each pattern the whole file is read with ForwardSDMolSupplier(sanitize=False) and every record is tested
 with HasSubstructMatch, which always compares bond types (as `qenchem search --bonds` does). Molecules are not
 sanitized, so aromaticity is what the file draws. Then the file is read once more and GetSymmSSSR is
-timed on every record (the reading not counted). Prints one JSON document: per pattern the seconds and the 1-based
-indices of the matching records and of those RDKit cannot read (such a record still takes its index), then the
+timed on every record (the reading not counted). Prints one JSON document: per pattern the seconds (wall
+clock and processor time) and the 1-based indices of the matching records and of those RDKit cannot read
+(such a record still takes its index), then the
 ring timing.
 """
 import json
@@ -22,14 +23,15 @@ def search(sdf, pattern_file):
     if pattern is None:
         sys.exit(f"rdkit_search: cannot read the pattern {pattern_file}")
     matches, unread = [], []
-    start = time.perf_counter()
+    start, start_cpu = time.perf_counter(), time.process_time()
     with open(sdf, "rb") as f:
         for index, mol in enumerate(Chem.ForwardSDMolSupplier(f, sanitize=False), start=1):
             if mol is None:
                 unread.append(index)
             elif mol.HasSubstructMatch(pattern):
                 matches.append(index)
-    return {"seconds": time.perf_counter() - start, "matches": matches, "unread": unread}
+    return {"seconds": time.perf_counter() - start, "cpu": time.process_time() - start_cpu, "matches": matches,
+            "unread": unread}
 
 
 def rings(sdf):

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -175,6 +176,29 @@ struct SubstructureOptions {
   const AromaticityType* PatternAromaticity = nullptr;
 };
 
+class TCTab;
+
+//! A pattern made ready once for the search of many tables (one pattern over a whole file): its bond graph, and
+//! what a table must hold for the pattern to fit in it (atoms of each element, bonds of each kind between two
+//! elements, independent rings), so that most tables that cannot hold it are passed over in one pass over
+//! their atoms and bonds, before any walk. Copies what it needs: the pattern table may change or go afterwards.
+class SubstructurePattern {
+ public:
+  //! The search of SearchSubStruc(Pattern, ..., CompareBonds).
+  SubstructurePattern(const TCTab& Pattern, bool CompareBonds);
+  //! The search of SearchSubStrucAromatic, with the pattern's aromatic bonds as the caller perceived them.
+  SubstructurePattern(const TCTab& Pattern, const AromaticityType& PatternAromaticity);
+  SubstructurePattern(SubstructurePattern&&) noexcept;
+  SubstructurePattern& operator=(SubstructurePattern&&) noexcept;
+  ~SubstructurePattern();
+  std::int32_t NAtoms() const;  //!< atoms of the pattern
+
+ private:
+  friend class TCTab;
+  struct Data;
+  std::unique_ptr<Data> d_;
+};
+
 class TCTab : public TComponent {
  public:
   explicit TCTab(TComponent* AOwner);
@@ -333,6 +357,10 @@ class TCTab : public TComponent {
   std::uint16_t CompareWith(const TCTab& CTabSource) const;
   bool SumForContained(const TCTab& CTabSmall) const;
   bool SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, bool CompareBonds) const;
+  //! The search SearchSubStruc (or SearchSubStrucAromatic) makes with the pattern the SubstructurePattern was
+  //! made from: the same answer, and when it is true the same MatchedAtoms; when it is false MatchedAtoms holds
+  //! no mark.
+  bool SearchSubStruc(const SubstructurePattern& Pattern, AtFlagType& MatchedAtoms) const;
   //! Atoms 1..N that fit a template, in ascending order: An > 0 this element, An < 0 any other, 0 any;
   //! Nb > 0 this many bonds, Nb < 0 any other count, 0 any; TypB lists bond types the atom must carry, each
   //! non-zero entry needing a bond of its own of that type (all zero: no condition).
@@ -513,6 +541,7 @@ class TCTab : public TComponent {
   bool valid_atom(std::int32_t i) const { return i >= 1 && i <= FNumValidAtoms; }
   std::int32_t ring_set(RingListType& RingList) const;  //!< FindSSSR without its AtFlag scratch
   bool read_sd(TextFile& InFile, TProps& Props, TSDItems* Items);
+  friend class SubstructurePattern;  // takes the pattern's atoms in as the search does
 
   TNotifyEvent FOnChange;
   std::int32_t FNumValidAtoms = 0;

@@ -10,6 +10,7 @@
 // When the walk finds nothing, an exhaustive search with full backtracking decides, so no match is missed.
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <string>
@@ -48,40 +49,87 @@ void trace_line(const std::string& line) {
 
 // ---- the bond graph of a table, as the search reads it ----
 
+// Occupied slots of a bond list (ten bytes), counted eight and two at a time: a byte's top bit, after adding
+// 7F to its low seven bits and or-ing the byte in, tells whether it is non-zero.
+int occupied_slots(const BondListType& slots) {
+  static_assert(sizeof(slots.items) == MaxConn);
+  std::uint64_t lo = 0;
+  std::uint16_t hi = 0;
+  std::memcpy(&lo, slots.items.data(), 8);
+  std::memcpy(&hi, slots.items.data() + 8, 2);
+  auto nonzero = [](std::uint64_t x) {
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7FULL, ones = 0x0101010101010101ULL;
+    const std::uint64_t top = (((x & low7) + low7) | x) & ~low7;  // 80 in each non-zero byte
+    return static_cast<int>(((top >> 7) * ones) >> 56);
+  };
+  return nonzero(lo) + nonzero(hi);
+}
+
 // An atom's partners are the atoms in its first NBonds slots, in slot order; a slot that names no atom of the
-// table, or the atom itself, is passed over.
+// table, or the atom itself, is passed over. Only the entries of atoms 1..n (and of partners 0..deg-1) are set:
+// a table searched per record of a file is taken in without clearing 63 atoms' worth of arrays.
 struct MatchGraph {
   int n = 0;
-  std::array<std::uint8_t, MaxAtoms + 1> z{};
-  std::array<std::uint8_t, MaxAtoms + 1> attrib{};
-  std::array<std::uint8_t, MaxAtoms + 1> nbonds{};  // NBonds: occupied slots, wherever they lie
-  std::array<std::uint8_t, MaxAtoms + 1> deg{};     // partners listed
+  std::array<std::uint8_t, MaxAtoms + 1> z;
+  std::array<std::uint8_t, MaxAtoms + 1> attrib;
+  std::array<std::uint8_t, MaxAtoms + 1> nbonds;  // NBonds: occupied slots, wherever they lie
+  std::array<std::uint8_t, MaxAtoms + 1> deg;     // partners listed
   std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> nbr;  // entries 0..deg-1 are set
   std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type;
 
-  MatchGraph(const Array1<CTElem, MaxAtoms>& atoms, int count) : n(count) {
+  MatchGraph() = default;
+  MatchGraph(const Array1<CTElem, MaxAtoms>& atoms, int count) { assign(atoms, count); }
+
+  // Every bond listed at both ends, once, with one type: what the reader makes. Then the bond graph is
+  // simple and undirected, and the walk and the exhaustive search judge a map by the same bonds.
+  bool regular = true;
+
+  void assign(const Array1<CTElem, MaxAtoms>& atoms, int count) {
+    n = count;
+    int up = 0, down = 0;
+    bool simple = true;
     for (int a = 1; a <= n; ++a) {
       const CTElem& e = atoms[a];
       z[a] = e.AtNum;
       attrib[a] = e.Attrib;
-      int occupied = 0;
-      for (int j = 1; j <= MaxConn; ++j) occupied += e.ConnTo[j] != 0 ? 1 : 0;
+      const int occupied = occupied_slots(e.ConnTo);
       nbonds[a] = static_cast<std::uint8_t>(occupied);
+      int d = 0;
+      std::uint64_t seen = 0;
       for (int j = 1; j <= occupied; ++j) {
         const int p = e.ConnTo[j];
         if (p < 1 || p > n || p == a) continue;
-        nbr[a][deg[a]] = static_cast<std::uint8_t>(p);
-        type[a][deg[a]] = e.TypConn[j];
-        ++deg[a];
+        const std::uint8_t t = e.TypConn[j];
+        nbr[a][d] = static_cast<std::uint8_t>(p);
+        type[a][d] = t;
+        ++d;
+        simple = simple && (seen >> p & 1u) == 0;
+        seen |= std::uint64_t{1} << p;
+        if (p > a) {
+          ++up;
+        } else {
+          // The lower atom, listed already, must list this one once with the same type.
+          ++down;
+          int back = 0;
+          for (int i = 0; i < deg[p]; ++i)
+            if (nbr[p][i] == a) back += type[p][i] == t ? 1 : 2;
+          simple = simple && back == 1;
+        }
       }
+      deg[a] = static_cast<std::uint8_t>(d);
     }
+    // Each listing down to a lower atom is answered by one listing up from it; as many up as down: no other.
+    regular = simple && up == down;
   }
 
   // Gives every aromatic bond the type aromatic (4), whatever type its Kekule form stores.
   void type_aromatic(const AromaticityType& arom) {
     for (int a = 1; a <= n; ++a)
       for (int j = 0; j < deg[a]; ++j)
-        if (arom.IsAromaticBond(a, nbr[a][j])) type[a][j] = 4;
+        if (arom.IsAromaticBond(a, nbr[a][j])) {
+          type[a][j] = 4;
+          regular = regular && arom.IsAromaticBond(nbr[a][j], a);
+        }
   }
 
   bool lists(int a, int b) const {
@@ -122,6 +170,131 @@ struct MatchGraph {
   }
 };
 
+// ---- what a table must hold for a pattern to fit ----
+
+// The screens of a prepared pattern, each a condition that every embedding fulfils, so a table that fails one
+// holds no match and is passed over before any walk:
+// - atoms: the table has at least as many atoms of each element as the pattern;
+// - bonds: for each kind of bond (the elements at its ends and, when bond types are compared, its type) the
+//   table lists at least as many atom pairs with a bond of that kind as the pattern has bonds of it. The walk
+//   accepts a pattern bond on a table pair that one end lists with the bond's type (the type of the last slot
+//   naming the partner), so a pair is counted under the type each end gives it: a bond listed at one end only,
+//   or with two types, still counts wherever the walk could take it. Only patterns whose every bond is listed
+//   at both ends, once, with one type, and whose elements are few, are screened by bonds;
+// - rings: the table has at least as many independent rings as the pattern.
+constexpr int kPairElements = 8;  // patterns of more elements are not screened by bonds
+constexpr int kBondTypes = 5;     // 0..4; a bond of another type is not screened
+constexpr int kBondKeys = kPairElements * kPairElements * kBondTypes;
+
+int bond_key(int slot_a, int slot_b, int type) {
+  if (slot_a > slot_b) std::swap(slot_a, slot_b);
+  return ((slot_a - 1) * kPairElements + (slot_b - 1)) * kBondTypes + type;
+}
+
+struct Screens {
+  std::array<std::uint8_t, 256> slot{};               // element -> 1..elements; 0: not in the pattern
+  int elements = 0;
+  std::array<std::uint8_t, MaxAtoms + 1> atoms{};     // per element slot: the pattern's atoms
+  bool by_bonds = false;
+  bool typed = false;                                 // bond types are part of a bond's kind
+  std::array<std::uint16_t, kBondKeys> key{};         // kind of bond -> 1..keys; 0: the pattern has none
+  int keys = 0;
+  std::array<std::uint16_t, MaxAtoms * MaxConn + 1> bonds{};  // per key: the pattern's bonds
+  int rings = 0;
+
+  Screens() = default;
+  Screens(const MatchGraph& pattern, bool typed_bonds, int pattern_rings) : typed(typed_bonds), rings(pattern_rings) {
+    for (int a = 1; a <= pattern.n; ++a) {
+      std::uint8_t& s = slot[pattern.z[a]];
+      if (s == 0) s = static_cast<std::uint8_t>(++elements);
+      ++atoms[s];
+    }
+    by_bonds = elements <= kPairElements;
+    for (int a = 1; a <= pattern.n && by_bonds; ++a)
+      for (int j = 0; j < pattern.deg[a] && by_bonds; ++j) {
+        const int b = pattern.nbr[a][j], t = pattern.type[a][j];
+        int listed_here = 0, listed_there = 0;
+        for (int i = 0; i < pattern.deg[a]; ++i) listed_here += pattern.nbr[a][i] == b ? 1 : 0;
+        for (int i = 0; i < pattern.deg[b]; ++i)
+          if (pattern.nbr[b][i] == a) listed_there += pattern.type[b][i] == t ? 1 : 2;
+        by_bonds = listed_here == 1 && listed_there == 1 && t < kBondTypes;
+      }
+    if (!by_bonds) return;
+    for (int a = 1; a <= pattern.n; ++a)
+      for (int j = 0; j < pattern.deg[a]; ++j) {
+        const int b = pattern.nbr[a][j];
+        if (b < a) continue;
+        std::uint16_t& k = key[static_cast<std::size_t>(
+            bond_key(slot[pattern.z[a]], slot[pattern.z[b]], typed ? pattern.type[a][j] : 0))];
+        if (k == 0) k = static_cast<std::uint16_t>(++keys);
+        ++bonds[k];
+      }
+  }
+
+  // Enough atoms of each element (atoms 1..n of the table, before its bond graph is built).
+  bool atoms_fit(const Array1<CTElem, MaxAtoms>& table, int n) const {
+    std::array<std::uint8_t, MaxAtoms + 1> have;
+    std::fill_n(have.begin(), elements + 1, std::uint8_t{0});
+    for (int a = 1; a <= n; ++a) ++have[slot[table[a].AtNum]];
+    for (int s = 1; s <= elements; ++s)
+      if (have[s] < atoms[s]) return false;
+    return true;
+  }
+
+  // The bonds screen, and with it the rings screen when with_rings says so, in one pass over the bond lists
+  // (with aromatic typing the rings are screened before the perception and the bonds after it).
+  bool bonds_fit(const MatchGraph& table, bool with_rings) const {
+    const bool by_rings = with_rings && rings > 0;
+    if (!by_bonds && !by_rings) return true;
+    std::array<std::uint16_t, MaxAtoms * MaxConn + 1> have;
+    std::fill_n(have.begin(), keys + 1, std::uint16_t{0});
+    int pairs = 0;  // each listed pair once, as independent_rings counts them
+    for (int a = 1; a <= table.n; ++a) {
+      const int sa = by_bonds ? slot[table.z[a]] : 0;
+      for (int j = 0; j < table.deg[a]; ++j) {
+        const int b = table.nbr[a][j];
+        const int t = typed ? table.type[a][j] : 0;
+        int k = 0;
+        if (sa != 0) {
+          const int sb = slot[table.z[b]];
+          if (sb != 0 && t < kBondTypes) k = key[static_cast<std::size_t>(bond_key(sa, sb, t))];
+        }
+        if (b > a) {
+          ++pairs;
+          ++have[k];
+          continue;
+        }
+        if (table.regular || (!by_rings && k == 0)) continue;  // a regular table lists the pair up, too
+        // The higher atom of a pair: counted unless the lower one lists it (under the same type).
+        bool back = false, back_same = false;
+        for (int i = 0; i < table.deg[b]; ++i)
+          if (table.nbr[b][i] == a) {
+            back = true;
+            back_same = back_same || !typed || table.type[b][i] == t;
+          }
+        if (!back) ++pairs;
+        if (!back_same) ++have[k];
+      }
+    }
+    for (int k = 1; k <= keys; ++k)
+      if (have[k] < bonds[k]) return false;
+    // Pairs - atoms + 1 is the ring count of a table in one piece, and less than that of a table in several:
+    // when it is enough, the pieces need not be told apart.
+    return !by_rings || pairs - table.n + 1 >= rings || table.independent_rings() >= rings;
+  }
+
+  bool rings_fit(const MatchGraph& table) const {
+    if (rings == 0) return true;
+    int pairs = 0;
+    for (int a = 1; a <= table.n; ++a)
+      for (int j = 0; j < table.deg[a]; ++j) {
+        const int b = table.nbr[a][j];
+        if (a < b || !table.lists(b, a)) ++pairs;
+      }
+    return pairs - table.n + 1 >= rings || table.independent_rings() >= rings;
+  }
+};
+
 // ---- the walk ----
 
 class SubstructureWalk {
@@ -141,6 +314,12 @@ class SubstructureWalk {
     exhaustive();
     report_ = nullptr;
   }
+
+  // Whether the pattern occurs at all, by the exhaustive search alone, at a fraction of the walk's cost. When
+  // both bond graphs are regular it finds an embedding wherever the walk would; MatchedAtoms then marks the
+  // exhaustive search's embedding, not the walk's.
+  bool exists() { return exhaustive(); }
+  bool tracing() const { return tracing_; }
 
   bool search() {
     // Start at the first pattern atom among 1..N-1 that is not carbon, else at atom N. An all-carbon pattern
@@ -468,6 +647,70 @@ bool TCTab::SearchSubStruc(const TCTab& CTabSmall, AtFlagType& MatchedAtoms, boo
     return true;
   }
   return SubstructureWalk(pattern, target, CompareBonds, MatchedAtoms).search();
+}
+
+struct SubstructurePattern::Data {
+  MatchGraph graph;
+  bool bonds = false;               // bond types compared
+  bool aromatic = false;            // aromatic bonds typed 4 in both graphs
+  Screens screens;
+};
+
+SubstructurePattern::SubstructurePattern(const TCTab& Pattern, bool CompareBonds) : d_(std::make_unique<Data>()) {
+  d_->graph.assign(Pattern.FAtomEntries, Pattern.FNumValidAtoms);
+  d_->bonds = CompareBonds;
+  d_->screens = Screens(d_->graph, CompareBonds, d_->graph.independent_rings());
+}
+
+SubstructurePattern::SubstructurePattern(const TCTab& Pattern, const AromaticityType& PatternAromaticity)
+    : d_(std::make_unique<Data>()) {
+  d_->graph.assign(Pattern.FAtomEntries, Pattern.FNumValidAtoms);
+  const int rings = d_->graph.independent_rings();
+  d_->graph.type_aromatic(PatternAromaticity);
+  d_->bonds = true;
+  d_->aromatic = true;
+  d_->screens = Screens(d_->graph, true, rings);
+}
+
+SubstructurePattern::~SubstructurePattern() = default;
+SubstructurePattern::SubstructurePattern(SubstructurePattern&&) noexcept = default;
+SubstructurePattern& SubstructurePattern::operator=(SubstructurePattern&&) noexcept = default;
+
+std::int32_t SubstructurePattern::NAtoms() const { return d_->graph.n; }
+
+bool TCTab::SearchSubStruc(const SubstructurePattern& Pattern, AtFlagType& MatchedAtoms) const {
+  const SubstructurePattern::Data& p = *Pattern.d_;
+  const Screens& screens = p.screens;
+  if (p.graph.n == 0 || p.graph.n > FNumValidAtoms || !screens.atoms_fit(FAtomEntries, FNumValidAtoms)) {
+    MatchedAtoms.fill(0);
+    return p.graph.n == 0 && FNumValidAtoms == 0;  // the empty pattern is found only in an empty table
+  }
+  MatchGraph target;
+  target.assign(FAtomEntries, FNumValidAtoms);
+  bool fit;
+  if (p.aromatic) {
+    // The perception only for tables with rings enough; the bonds are screened by their aromatic types.
+    fit = screens.rings_fit(target);
+    if (fit) {
+      AromaticityType arom;
+      PerceiveAromaticity(arom);
+      target.type_aromatic(arom);
+      fit = screens.bonds_fit(target, false);
+    }
+  } else {
+    fit = screens.bonds_fit(target, true);
+  }
+  if (!fit) {
+    MatchedAtoms.fill(0);
+    return false;
+  }
+  SubstructureWalk walk(p.graph, target, p.bonds, MatchedAtoms);
+  // Most tables that pass the screens still hold no match: the exhaustive search tells so without the walk,
+  // whose embedding is the one reported when there is one. A trace shows the walk's steps, so it always walks.
+  // (Only where both bond graphs are regular: a bond listed at one end only is taken by the walk from that
+  // end, and the exhaustive search might reach it from the other.)
+  if (!walk.tracing() && p.graph.regular && target.regular && !walk.exists()) return false;
+  return walk.search();
 }
 
 namespace {

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Substructure search and ring perception against RDKit, on one generated SD file, in one run.
+# Substructure search and ring perception against RDKit, on one SD file (generated unless SDF names one), in one run.
 #
 #   scripts/bench-search.sh [BUILD_DIR]      (default build/release; RECORDS=100000 and BENCH_DIR may be set)
+#   SDF=FILE scripts/bench-search.sh         searches FILE (real records, say) instead of the generated one
 #
 # (a) `qenchem search --bonds` of a benzene ring, a carboxylic acid and a pyridine (bench/patterns/*.mol) over
-#     the whole file, each a separate run that reads the file, timed on the wall clock;
+#     the whole file, each a separate run that reads the file, timed on the wall clock and by processor time
+#     (user + sys of both its threads);
 # (b) the same three searches with RDKit (Debian's python3-rdkit, installed here when missing): records read
 #     with sanitize=False, HasSubstructMatch (which always compares bond types);
 # then the records each finds are compared and every difference is listed with its reason, and ring perception
@@ -30,20 +32,32 @@ cmake -S "$here" -B "$build" "${configure[@]}" >/dev/null
 cmake --build "$build" --target qenchem bench_analysis >/dev/null
 qenchem=$build/apps/qenchem
 
-sdf=$work/search-$records.sdf
-if [[ ! -s "$sdf" ]]; then
+sdf=${SDF:-$work/search-$records.sdf}
+if [[ -n ${SDF:-} ]]; then
+  records=$(grep -c '^\$\$\$\$' "$sdf" || true)
+elif [[ ! -s "$sdf" ]]; then
   echo "bench-search: writing $records records to $sdf" >&2
   "$py" "$here/bench/gen_sdf.py" "$sdf" --records "$records"
 fi
 
 patterns=(benzene carboxylic-acid pyridine)
-now() { date +%s.%N; }
+# timed OUT COMMAND...: runs COMMAND with its output into OUT and prints its wall-clock seconds and its
+# processor seconds (user + sys of all its threads).
+timed() {
+  "$py" - "$@" <<'PY'
+import resource, subprocess, sys, time
+with open(sys.argv[1], "wb") as out:
+    t0 = time.perf_counter()
+    subprocess.run(sys.argv[2:], stdout=out, check=True)
+    wall = time.perf_counter() - t0
+usage = resource.getrusage(resource.RUSAGE_CHILDREN)
+print(f"{wall:.4f} {usage.ru_utime + usage.ru_stime:.4f}")
+PY
+}
 : >"$work/qen-times.txt"
 for p in "${patterns[@]}"; do
-  t0=$(now)
-  QT_QPA_PLATFORM=offscreen "$qenchem" search --bonds --json "$here/bench/patterns/$p.mol" "$sdf" >"$work/qen-$p.json"
-  t1=$(now)
-  echo "$p $t0 $t1" >>"$work/qen-times.txt"
+  echo "$p $(QT_QPA_PLATFORM=offscreen timed "$work/qen-$p.json" "$qenchem" search --bonds --json \
+    "$here/bench/patterns/$p.mol" "$sdf")" >>"$work/qen-times.txt"
 done
 
 pattern_files=()
@@ -56,24 +70,29 @@ QEN_BENCH_SDF=$sdf "$build/bench/bench_analysis" --benchmark_filter=FindSSSR --b
 "$py" - "$work" "$here" "$records" "${patterns[@]}" <<'EOF'
 import json, sys
 work, here, records, patterns = sys.argv[1], sys.argv[2], int(sys.argv[3]), sys.argv[4:]
-times = {}
+times, cpu = {}, {}
 for line in open(f"{work}/qen-times.txt"):
-    p, t0, t1 = line.split()
-    times[p] = float(t1) - float(t0)
+    p, wall, processor = line.split()
+    times[p] = float(wall)
+    cpu[p] = float(processor)
 rd = json.load(open(f"{work}/rdkit.json"))
 print(f"substructure search, {records} records, bond types compared (RDKit {rd['rdkit']}, sanitize=False)")
-print(f"{'pattern':18}{'qenchem s':>11}{'RDKit s':>10}{'ratio':>8}{'qen found':>11}{'RDKit found':>13}")
-total_q = total_r = 0.0
+print("wall-clock seconds (qenchem reads on two threads) and processor seconds (user + sys, both threads)")
+print(f"{'pattern':18}{'qenchem s':>11}{'RDKit s':>10}{'ratio':>8}{'qen cpu':>10}{'RDKit cpu':>11}{'ratio':>8}"
+      f"{'qen found':>11}{'RDKit found':>13}")
+total_q = total_r = total_qc = total_rc = 0.0
 notes = []
 for p in patterns:
     q = json.load(open(f"{work}/qen-{p}.json"))
     r = rd["searches"][f"{here}/bench/patterns/{p}.mol"]
-    tq, tr = times[p], r["seconds"]
+    tq, tr, cq, cr = times[p], r["seconds"], cpu[p], r["cpu"]
     total_q += tq
     total_r += tr
+    total_qc += cq
+    total_rc += cr
     qs = {m["index"] for m in q["matches"]}
     rs = set(r["matches"])
-    print(f"{p:18}{tq:11.2f}{tr:10.2f}{tr / tq:8.1f}{len(qs):11}{len(rs):13}")
+    print(f"{p:18}{tq:11.2f}{tr:10.2f}{tr / tq:8.1f}{cq:10.2f}{cr:11.2f}{cr / cq:8.1f}{len(qs):11}{len(rs):13}")
     qerr = {e["index"]: e["error"] for e in q["errors"]}
     unread = set(r["unread"])
     for i in sorted(qs ^ rs):
@@ -87,7 +106,8 @@ for p in patterns:
         else:
             why = "reported by qenchem alone: check it"
         notes.append(f"  {p} record {i}: {side}; {why}")
-print(f"{'whole run':18}{total_q:11.2f}{total_r:10.2f}{total_r / total_q:8.1f}")
+print(f"{'whole run':18}{total_q:11.2f}{total_r:10.2f}{total_r / total_q:8.1f}{total_qc:10.2f}{total_rc:11.2f}"
+      f"{total_rc / total_qc:8.1f}")
 print("differences:" if notes else "differences: none")
 for n in notes:
     print(n)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -312,6 +313,144 @@ TEST(Search, BacktracksWhereTheFirstChoiceLeadsToADeadEnd) {
     }
   }
   EXPECT_GT(cases, 20);
+}
+
+// ---- a pattern prepared once (SubstructurePattern): the same answers, with screens before the walk ----
+
+enum class Typing { none, bonds, aromatic };
+
+// The search of SearchSubStruc or SearchSubStrucAromatic with the pattern's own table.
+bool search_with_table(const TCTab& target, const TCTab& pattern, Typing typing, AtFlagType& matched) {
+  if (typing == Typing::aromatic) return target.SearchSubStrucAromatic(pattern, matched);
+  return target.SearchSubStruc(pattern, matched, typing == Typing::bonds);
+}
+
+SubstructurePattern prepare(const TCTab& pattern, Typing typing) {
+  if (typing != Typing::aromatic) return SubstructurePattern(pattern, typing == Typing::bonds);
+  AromaticityType arom;
+  pattern.PerceiveAromaticity(arom);
+  return SubstructurePattern(pattern, arom);
+}
+
+struct PreparedCase {
+  const char* name;
+  std::string target_atoms, target_bonds;
+  std::string pattern_atoms, pattern_bonds;
+  Typing typing;
+  bool found;
+  std::vector<std::array<int, 3>> one_sided = {};  // target bonds entered at one end only: atom, partner, type
+  std::vector<std::array<int, 2>> stated_h = {};   // pattern atoms with a stated hydrogen count: atom, count
+};
+
+void PrintTo(const PreparedCase& c, std::ostream* os) { *os << c.name; }
+
+// Tables the screens must let through to the walk (and a few they may pass over), each answered as the
+// search with the pattern's table answers it.
+const PreparedCase kPreparedCases[] = {
+    // Hydrogens count only as drawn atoms: a stated count is no atom to find, a drawn hydrogen needs one.
+    {"StatedHydrogensOfThePatternAreNoAtoms", "C C O", "1-2 2-3", "C O", "1-2", Typing::bonds, true, {}, {{1, 3}, {2, 1}}},
+    {"DrawnHydrogensInBoth", "C C O H H", "1-2 2-3 3-4 1-5", "O H", "1-2", Typing::bonds, true},
+    {"DrawnHydrogenNotInATableWithoutOne", "C C O", "1-2 2-3", "O H", "1-2", Typing::none, false},
+    // Aromatic bonds: drawn as aromatic on both sides, or perceived in either Kekule form.
+    {"AromaticBondsAsDrawn", repeat("C", 7), kBenzene + " 1-7", repeat("C", 6), kBenzene, Typing::bonds, true},
+    {"AromaticPatternNotInKekuleTableByBonds", repeat("C", 6), "1=2 2-3 3=4 4-5 5=6 6-1", repeat("C", 6), kBenzene,
+     Typing::bonds, false},
+    {"KekulePatternInTheOtherKekuleForm", repeat("C", 7), "1=2 2-3 3=4 4-5 5=6 6-1 1-7", repeat("C", 6),
+     "1-2 2=3 3-4 4=5 5-6 6=1", Typing::aromatic, true},
+    {"AromaticPatternInKekuleTable", "N C C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1 3-7", "N C C C C C",
+     ring_bonds(1, 6, ':'), Typing::aromatic, true},
+    {"KekulePyridineInAromaticDrawing", "N C C C C C", ring_bonds(1, 6, ':'), "N C C C C C", "1=2 2-3 3=4 4-5 5=6 6-1",
+     Typing::aromatic, true},
+    // Sizes: a pattern as big as the table, and one bigger.
+    {"PatternAsBigAsTheTable", "N C C C C C", ring_bonds(1, 6, ':'), "N C C C C C", ring_bonds(1, 6, ':'),
+     Typing::bonds, true},
+    {"PatternBiggerThanTheTable", "C C O", "1-2 2-3", "C C O C", "1-2 2-3 3-4", Typing::none, false},
+    // Patterns in pieces: each piece found on its own, also where the table joins them.
+    {"SaltPatternInASalt", "C C O O Na", "1-2 2=3 2-4", "C C O O Na", "1-2 2=3 2-4", Typing::bonds, true},
+    {"SaltPatternWhereTheTableBondsTheCation", "C C O O Na", "1-2 2=3 2-4 4-5", "C C O O Na", "1-2 2=3 2-4",
+     Typing::bonds, true},
+    {"TwoRingsInTwoPieces", repeat("C", 12), kBenzene + " " + ring_bonds(7, 12, ':'), repeat("C", 12),
+     kBenzene + " " + ring_bonds(7, 12, ':'), Typing::bonds, true},
+    // A ring in a table of several pieces, with fewer bonds than atoms.
+    {"RingAmongIons", repeat("C", 6) + " Na Na Cl", kBenzene, repeat("C", 6), kBenzene, Typing::bonds, true},
+    // Bond lists the reader never makes: a bond listed at one end only, at either end, or with another type
+    // at the other end. The walk accepts the bond from whichever end it reaches it.
+    {"BondListedAtTheLowerEndOnly", "C O C", "2-3", "C O", "1-2", Typing::bonds, true, {{1, 2, 1}}},
+    {"BondListedAtTheHigherEndOnly", "C O C", "1-3", "O C", "1-2", Typing::bonds, true, {{2, 1, 1}}},
+    {"BondTypedTwoWays", "C C O", "2-3", "C C", "1=2", Typing::bonds, true, {{1, 2, 1}, {2, 1, 2}}},
+    // A pattern of more elements than the bond screen takes.
+    {"NineElements", "C N O S P F Cl Br I C", "1-2 1-3 1-4 1-5 1-6 1-7 1-8 1-9 1-10", "C N O S P F Cl Br I",
+     "1-2 1-3 1-4 1-5 1-6 1-7 1-8 1-9", Typing::bonds, true},
+};
+
+class Prepared : public testing::TestWithParam<PreparedCase> {};
+
+TEST_P(Prepared, AnswersAsTheSearchWithThePatternTable) {
+  const PreparedCase& c = GetParam();
+  auto target = make_tab(c.target_atoms, c.target_bonds);
+  for (const auto& [a, b, type] : c.one_sided) target->EnterConn(a, b, type);
+  auto pattern = make_tab(c.pattern_atoms, c.pattern_bonds);
+  for (const auto& [a, count] : c.stated_h) pattern->SetHCount(a, count);
+  AtFlagType expected, matched;
+  matched.fill(7);
+  ASSERT_EQ(search_with_table(*target, *pattern, c.typing, expected), c.found);
+  EXPECT_EQ(target->SearchSubStruc(prepare(*pattern, c.typing), matched), c.found);
+  if (c.found) {
+    EXPECT_EQ(marked(matched), marked(expected));
+  } else {
+    EXPECT_TRUE(marked(matched).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Substructure, Prepared, testing::ValuesIn(kPreparedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Each atom's element and occupied slots (slot>partner/type), one atom a line, for a failure's message.
+std::string bond_lists(const TCTab& tab) {
+  std::string s;
+  for (int a = 1; a <= tab.NAtoms(); ++a) {
+    s += std::to_string(a) + " (" + std::to_string(tab.GetAtNum(a)) + "):";
+    for (int j = 1; j <= MaxConn; ++j)
+      if (tab.GetConnTo(a, j) != 0)
+        s += " " + std::to_string(j) + ">" + std::to_string(tab.GetConnTo(a, j)) + "/" +
+             std::to_string(tab.GetTypConn(a, j));
+    s += "\n";
+  }
+  return s;
+}
+
+// Random patterns and tables, some with bond lists the reader never makes (a partner slot overwritten: bonds
+// listed at one end, twice, with two types, of a type beyond aromatic, or naming an atom beyond the table): the prepared pattern gives
+// the answer and the marks of the search with the pattern's table, for every typing.
+TEST(Prepared, AnswersAsTheSearchOnRandomTables) {
+  std::mt19937 rng(17);
+  int found = 0;
+  auto damage = [&](TCTab& tab) {
+    if (tab.NAtoms() == 0 || rng() % 3 != 0) return;
+    const int a = 1 + static_cast<int>(rng() % tab.NAtoms());
+    const int slot = 1 + static_cast<int>(rng() % 3);
+    tab.SetConnTo(a, slot, static_cast<std::uint8_t>(rng() % (tab.NAtoms() + 2)));
+    tab.SetTypConn(a, slot, static_cast<std::uint8_t>(rng() % 7));
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    TCTab target(nullptr), pattern(nullptr);
+    random_structure(target, rng, 3 + static_cast<int>(rng() % 10), static_cast<int>(rng() % 4), rng() % 3 != 0);
+    random_structure(pattern, rng, 1 + static_cast<int>(rng() % 5), static_cast<int>(rng() % 2), rng() % 4 != 0);
+    damage(target);
+    damage(pattern);
+    const Typing typing = static_cast<Typing>(rng() % 3);
+    AtFlagType expected, matched;
+    const bool result = search_with_table(target, pattern, typing, expected);
+    ASSERT_EQ(target.SearchSubStruc(prepare(pattern, typing), matched), result)
+        << "trial " << trial << ", typing " << static_cast<int>(typing) << "\ntable:\n"
+        << bond_lists(target) << "pattern:\n"
+        << bond_lists(pattern);
+    if (result) {
+      ASSERT_EQ(marked(matched), marked(expected)) << "trial " << trial;
+      ++found;
+    }
+  }
+  EXPECT_GT(found, 300);
 }
 
 // ---- mappings: where each pattern atom lands, and every embedding ----

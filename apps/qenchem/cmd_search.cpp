@@ -134,13 +134,16 @@ int run_search(const SearchOptions& opt) {
       open_structures(opt.file, opt.format, opt.shard, !opt.sdf_out.empty(), opt.trace.empty());
   ProgressBar bar(input);
 
-  qen::AromaticityType pattern_aromaticity;  // perceived once, for every record
-  if (opt.aromatic) pattern.PerceiveAromaticity(pattern_aromaticity);
+  // The pattern's graph and what a record must hold to contain it are worked out once, for every record.
+  const qen::SubstructurePattern prepared = [&] {
+    if (!opt.aromatic) return qen::SubstructurePattern(pattern, opt.bonds);
+    qen::AromaticityType pattern_aromaticity;
+    pattern.PerceiveAromaticity(pattern_aromaticity);
+    return qen::SubstructurePattern(pattern, pattern_aromaticity);
+  }();
   // The search of one record; it reads the pattern and its own record only, so it may run on either thread.
   auto search_one = [&](ReadAhead<Searched>::Slot& s) {
-    s.result.found = s.tab.NAtoms() > 0 &&
-                     (opt.aromatic ? s.tab.SearchSubStrucAromatic(pattern, pattern_aromaticity, s.result.matched)
-                                   : s.tab.SearchSubStruc(pattern, s.result.matched, opt.bonds));
+    s.result.found = s.tab.NAtoms() > 0 && s.tab.SearchSubStruc(prepared, s.result.matched);
   };
   std::optional<ErrorSpill> errors;
   if (opt.json) errors.emplace();
