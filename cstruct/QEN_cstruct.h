@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -29,6 +30,18 @@ inline constexpr int MaxStatedH = 8;  //!< largest implicit hydrogen count a tab
 
 //! Bond partners or bond types of one atom: ten slots, index 1..10; 0 = free slot.
 using BondListType = Array1<std::uint8_t, MaxConn>;
+
+//! The slots of a bond list that name a partner (are not 0), wherever they sit in the list.
+inline std::int32_t OccupiedSlots(const BondListType& List) {
+  static_assert(MaxConn == 10, "the count reads the list as 8 + 2 bytes");
+  // Eight slots at once: a byte's top bit is set after the sum exactly when some bit of the byte is.
+  std::uint64_t low = 0;
+  std::memcpy(&low, List.items.data(), 8);
+  constexpr std::uint64_t seven = 0x7f7f7f7f7f7f7f7fULL, eight = 0x8080808080808080ULL;
+  const std::uint64_t tops = (((low & seven) + seven) | low) & eight;
+  const auto in_low = static_cast<std::int32_t>(((tops >> 7) * 0x0101010101010101ULL) >> 56);
+  return in_low + (List.items[8] != 0) + (List.items[9] != 0);
+}
 
 //! Unit of the coordinates of a table.
 enum CoordUnitType : std::uint8_t { cuUnknown, cuPixel, cuNanoM, cuPicoM, cuAngstrom };
@@ -221,9 +234,7 @@ class TCTab : public TComponent {
   // ---- queries (core.cpp; the per-atom getters are inline: they sit in every analysis' inner loop) ----
   std::int32_t GetNBonds(std::int32_t AtIx) const {
     if (!valid_atom(AtIx)) return 0;
-    std::int32_t n = 0;
-    for (auto p : FAtomEntries[AtIx].ConnTo) n += p != 0;
-    return n;
+    return OccupiedSlots(FAtomEntries[AtIx].ConnTo);
   }
   std::int32_t MaxNBonds(std::int32_t& AtIx) const;
   std::uint8_t CheckConnect(std::int32_t At1, std::int32_t At2) const;

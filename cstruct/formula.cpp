@@ -103,38 +103,40 @@ struct WorkEntry {
 
 }  // namespace
 
-std::int32_t TCTab::NrHAtoms(std::int32_t AtIx) const {
-  if (!valid_atom(AtIx)) return 0;
-  const CTElem& atom = FAtomEntries[AtIx];
-  const std::int32_t nbonds = GetNBonds(AtIx);
-  const int stated = FHCount[AtIx];
+namespace {
+
+// Hydrogens of one atom (NrHAtoms) with `nbonds` occupied slots, its first `nbonds` slots read. z(p) and nb(p)
+// are the element and occupied-slot count of a partner p, 0 for a partner that names no atom of the table.
+template <typename Element, typename Bonds>
+std::int32_t hydrogens_of(const CTElem& atom, int stated, int nbonds, Element z, Bonds nb) {
   if (atom.AtNum == kHydrogen) {
     // A hydrogen atom is counted by its heavy neighbour; one without any (H2, a proton) counts itself when
     // its hydrogens are stated, so that a structure written that way keeps its formula.
     if (stated < 0) return 0;
     for (int j = 1; j <= nbonds; ++j)
-      if (GetAtNum(atom.ConnTo[j]) != kHydrogen) return 0;
+      if (z(atom.ConnTo[j]) != kHydrogen) return 0;
     return 1 + stated;
   }
   if (stated >= 0) {
     int explicit_h = 0;
-    for (int j = 1; j <= nbonds; ++j) explicit_h += GetAtNum(atom.ConnTo[j]) == kHydrogen;
+    for (int j = 1; j <= nbonds; ++j) explicit_h += z(atom.ConnTo[j]) == kHydrogen;
     return stated + explicit_h;
   }
 
   int h = 0, b = 0, a = 0;
   bool triple_to_terminal_carbon = false;
   for (int j = 1; j <= nbonds; ++j) {
-    const std::int32_t partner = atom.ConnTo[j];
+    const std::uint8_t partner = atom.ConnTo[j];
     const std::uint8_t type = atom.TypConn[j];
-    if (GetAtNum(partner) == kHydrogen) ++h;
+    const std::uint8_t pz = z(partner);
+    if (pz == kHydrogen) ++h;
     if (type == 4) {
       ++b;
       a = 1;
     } else {
       b += type;
     }
-    if (type == 3 && GetAtNum(partner) == kCarbon && GetNBonds(partner) == 1) triple_to_terminal_carbon = true;
+    if (type == 3 && pz == kCarbon && nb(partner) == 1) triple_to_terminal_carbon = true;
   }
 
   const int v = table_valence(atom.AtNum);
@@ -150,9 +152,28 @@ std::int32_t TCTab::NrHAtoms(std::int32_t AtIx) const {
   return h;
 }
 
+}  // namespace
+
+std::int32_t TCTab::NrHAtoms(std::int32_t AtIx) const {
+  if (!valid_atom(AtIx)) return 0;
+  return hydrogens_of(
+      FAtomEntries[AtIx], FHCount[AtIx], GetNBonds(AtIx), [this](std::int32_t p) { return GetAtNum(p); },
+      [this](std::int32_t p) { return GetNBonds(p); });
+}
+
 std::int32_t TCTab::CalcMissingH() const {
+  // Every atom's element and occupied-slot count, looked up once instead of at every partner that names it;
+  // a partner byte that names no atom of the table reads 0 for both, as GetAtNum and GetNBonds give.
+  std::array<std::uint8_t, 256> z{}, nb{};
+  for (int i = 1; i <= FNumValidAtoms; ++i) {
+    z[static_cast<std::size_t>(i)] = FAtomEntries[i].AtNum;
+    nb[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(GetNBonds(i));
+  }
+  const auto element = [&z](std::uint8_t p) { return z[p]; };
+  const auto bonds = [&nb](std::uint8_t p) { return nb[p]; };
   std::int32_t total = 0;
-  for (int i = 1; i <= FNumValidAtoms; ++i) total += NrHAtoms(i);
+  for (int i = 1; i <= FNumValidAtoms; ++i)
+    total += hydrogens_of(FAtomEntries[i], FHCount[i], nb[static_cast<std::size_t>(i)], element, bonds);
   return total;
 }
 

@@ -32,19 +32,23 @@ class GroupRules {
  public:
   // The element and bond count of every atom are gathered once: the rules ask for them over and over, for
   // atoms and for their partners. An index that names no atom (0, or above N) reads 0 for both, as the
-  // table's own getters give.
-  explicit GroupRules(const TCTab& t) : t_(t), n_(t.NAtoms()) {
+  // table's own getters give; the tables have room for any byte a bond slot may hold.
+  GroupRules(const Array1<CTElem, MaxAtoms>& atoms, int n) : atoms_(atoms), n_(n) {
     for (int a = 1; a <= n_; ++a) {
-      z_[static_cast<std::size_t>(a)] = t.GetAtNum(a);
-      nb_[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(t.GetNBonds(a));
+      z_[static_cast<std::size_t>(a)] = atoms[a].AtNum;
+      nb_[static_cast<std::size_t>(a)] = static_cast<std::uint8_t>(OccupiedSlots(atoms[a].ConnTo));
     }
   }
 
   int n() const { return n_; }
-  int z(int a) const { return static_cast<unsigned>(a) <= MaxAtoms ? z_[static_cast<std::size_t>(a)] : 0; }
-  int nb(int a) const { return static_cast<unsigned>(a) <= MaxAtoms ? nb_[static_cast<std::size_t>(a)] : 0; }
-  int partner(int a, int slot) const { return t_.GetConnTo(a, slot); }
-  int type(int a, int slot) const { return t_.GetTypConn(a, slot); }
+  // Atoms are asked about by index 0..N or by what a bond slot holds (0..255).
+  int z(int a) const { return z_[static_cast<std::uint8_t>(a)]; }
+  int nb(int a) const { return nb_[static_cast<std::uint8_t>(a)]; }
+  // Slots are asked about by index 1..MaxConn only; an atom outside 1..N has none.
+  bool valid(int a) const { return static_cast<unsigned>(a - 1) < static_cast<unsigned>(n_); }
+  int partner(int a, int slot) const { return valid(a) ? atoms_[a].ConnTo[slot] : 0; }
+  int type(int a, int slot) const { return valid(a) ? atoms_[a].TypConn[slot] : 0; }
+  int charge(int a) const { return valid(a) ? atoms_[a].Charge : 0; }
 
   bool is_o_double(int a, int slot) const { return z(partner(a, slot)) == kO && type(a, slot) == 2; }
   int count_o_double(int a, int slots) const {
@@ -86,7 +90,7 @@ class GroupRules {
     if (z(a) != kN || nb(a) != 3) return false;
     const int o_double = count_o_double(a, 3);
     if (o_double == 2) return true;
-    const int charge = t_.GetCharge(a);
+    const int charge = this->charge(a);
     return o_double == 1 && count_partners(a, 3, kO, 1) == 1 && (charge == 1 || charge == 3);
   }
 
@@ -160,10 +164,10 @@ class GroupRules {
   }
 
  private:
-  const TCTab& t_;
+  const Array1<CTElem, MaxAtoms>& atoms_;
   const int n_;
-  std::array<std::uint8_t, MaxAtoms + 1> z_{};
-  std::array<std::uint8_t, MaxAtoms + 1> nb_{};
+  std::array<std::uint8_t, 256> z_{};
+  std::array<std::uint8_t, 256> nb_{};
 };
 
 }  // namespace
@@ -213,7 +217,7 @@ namespace {
 
 // How much atom a adds to the count of a kind that is counted atom by atom (every kind but the seven bond
 // counts): 1 or 0, or for NNH2 the number of hydrazine ends the atom carries.
-int atom_contribution(const GroupRules& g, FrgType kind, int a) {
+[[gnu::always_inline]] inline int atom_contribution(const GroupRules& g, FrgType kind, int a) {
   switch (kind) {
     case NBranch: return g.nb(a) > 2;
     case XCnt: return g.z(a) == kCl || g.z(a) == kBr;
@@ -258,25 +262,19 @@ constexpr std::array<BondKind, 7> kBondKinds = {{{NSglBnd, 1, false},
                                                  {NAroBnd, 4, false}}};
 
 // The atom kinds that an atom of a given element can add to; every other kind needs another element (each
-// rule first asks for its element), so one pass over the atoms asks only these.
+// rule first asks for its element), so one pass over the atoms asks only these. Each kind is a constant here,
+// so each rule is inlined on its own.
 // Every carbon kind but CN asks for an O= partner among the carbon's bonds, so a carbon without one (most
 // carbons) is asked about CN only.
-constexpr std::array<FrgType, 7> kCarbonylKinds = {COOH, COO, AnyCO, NCON, CONR2, CHO, COX};
-constexpr std::array<FrgType, 6> kNitrogenKinds = {NO2, NH2, NHR, NR2, NO, NNH2};
-constexpr std::array<FrgType, 3> kOxygenKinds = {AnyOH, PhOH, OCH3};
-constexpr std::array<FrgType, 2> kChlorineKinds = {XCnt, AroCl};
-constexpr std::array<FrgType, 2> kBromineKinds = {XCnt, AroBr};
-constexpr std::array<FrgType, 1> kSulfurKinds = {AnySO};
-
-template <std::size_t N>
-void add_atom(const GroupRules& g, const std::array<FrgType, N>& kinds, int a, FrgCounts& counts) {
-  for (FrgType kind : kinds) counts[kind] += atom_contribution(g, kind, a);
+template <FrgType... Kinds>
+void add_atom(const GroupRules& g, int a, FrgCounts& counts) {
+  ((counts[Kinds] += atom_contribution(g, Kinds, a)), ...);
 }
 
 }  // namespace
 
 std::int32_t TCTab::FragmentCount(FrgType FrgCode) const {
-  const GroupRules g(*this);
+  const GroupRules g(FAtomEntries, FNumValidAtoms);
   for (const BondKind& b : kBondKinds)
     if (b.kind == FrgCode) return g.count_bonds(b.type, b.carbon_carbon);
   if (FrgCode >= FrgTypeCount) return 0;  // not one of the 29 kinds
@@ -286,17 +284,18 @@ std::int32_t TCTab::FragmentCount(FrgType FrgCode) const {
 }
 
 FrgCounts TCTab::FragmentCounts() const {
-  const GroupRules g(*this);
+  const GroupRules g(FAtomEntries, FNumValidAtoms);
   FrgCounts counts{};
   // Bond slots by type, all and carbon-carbon; each bond is listed at both ends, so the counts are halved.
   std::array<int, 5> slots{}, cc_slots{};
   for (int a = 1; a <= g.n(); ++a) {
-    const bool carbon = g.z(a) == kC;
+    const CTElem& e = FAtomEntries[a];
+    const bool carbon = e.AtNum == kC;
     for (int k = 1; k <= MaxConn; ++k) {
-      const int t = g.type(a, k);
+      const int t = e.TypConn[k];
       if (t < 1 || t > 4) continue;
       ++slots[static_cast<std::size_t>(t)];
-      if (carbon && g.z(g.partner(a, k)) == kC) ++cc_slots[static_cast<std::size_t>(t)];
+      if (carbon && g.z(e.ConnTo[k]) == kC) ++cc_slots[static_cast<std::size_t>(t)];
     }
   }
   for (const BondKind& b : kBondKinds)
@@ -305,14 +304,14 @@ FrgCounts TCTab::FragmentCounts() const {
     counts[NBranch] += atom_contribution(g, NBranch, a);
     switch (g.z(a)) {
       case kC:
-        if (g.has_o_double(a, g.nb(a))) add_atom(g, kCarbonylKinds, a, counts);
+        if (g.has_o_double(a, g.nb(a))) add_atom<COOH, COO, AnyCO, NCON, CONR2, CHO, COX>(g, a, counts);
         counts[CN] += atom_contribution(g, CN, a);
         break;
-      case kN: add_atom(g, kNitrogenKinds, a, counts); break;
-      case kO: add_atom(g, kOxygenKinds, a, counts); break;
-      case kCl: add_atom(g, kChlorineKinds, a, counts); break;
-      case kBr: add_atom(g, kBromineKinds, a, counts); break;
-      case kS: add_atom(g, kSulfurKinds, a, counts); break;
+      case kN: add_atom<NO2, NH2, NHR, NR2, NO, NNH2>(g, a, counts); break;
+      case kO: add_atom<AnyOH, PhOH, OCH3>(g, a, counts); break;
+      case kCl: add_atom<XCnt, AroCl>(g, a, counts); break;
+      case kBr: add_atom<XCnt, AroBr>(g, a, counts); break;
+      case kS: add_atom<AnySO>(g, a, counts); break;
       default: break;
     }
   }
