@@ -48,7 +48,9 @@ void describe_formula(const TCTab& tab, StructDescription& out) {
 
 // rings, ring_sizes, rings_in_molecule, aromatic_rings, groups.
 void describe_rings_and_groups(TCTab& tab, StructDescription& out) {
-  RingListType rings;
+  // 6.5 KB, cleared on construction: one per thread, reused. The search sets the ring count and writes every
+  // ring it counts, and nothing reads past the count.
+  thread_local RingListType rings;
   out.rings = tab.FindSSSR(rings);
   out.ring_sizes.clear();
   for (int r = 1; r <= rings.NrOfRings; ++r) out.ring_sizes.push_back(rings.RList[r].RingSize);

@@ -91,6 +91,64 @@ struct RingGraph {
     }
     return core;
   }
+
+  // The piece of `core` that holds atom a: the core atoms joined to it by bonds taken both ways.
+  AtomSet piece(AtomSet core, int a) const {
+    AtomSet reached = bit(a), front = reached;
+    while (front != 0) {
+      AtomSet next = 0;
+      for (AtomSet rest = front; rest != 0; rest &= rest - 1) {
+        const int v = std::countr_zero(rest);
+        next |= succ[v] | pred[v];
+      }
+      front = next & core & ~reached;
+      reached |= front;
+    }
+    return reached;
+  }
+
+  // The atoms of the pieces of `core` that are one plain cycle: every atom of the piece lists exactly two
+  // partners in the core and is listed by exactly those two. Such a piece holds one ring, and the walk from
+  // any of its atoms closes that ring and nothing else.
+  AtomSet plain_cycles(AtomSet core) const {
+    AtomSet plain = 0;
+    for (AtomSet rest = core; rest != 0; rest &= rest - 1) {
+      const int v = std::countr_zero(rest);
+      const AtomSet s = succ[v] & core;
+      // exactly two bits: s minus its lowest bit is one bit
+      const AtomSet rest_of_s = s & (s - 1);
+      if (s == (pred[v] & core) && rest_of_s != 0 && (rest_of_s & (rest_of_s - 1)) == 0) plain |= bit(v);
+    }
+    AtomSet cycles = 0;
+    for (AtomSet left = core; left != 0;) {
+      const AtomSet p = piece(core, std::countr_zero(left));
+      left &= ~p;
+      if ((p & ~plain) == 0) cycles |= p;
+    }
+    return cycles;
+  }
+
+  // The ring of the plain cycle through `start` as the walk from `start` records it: from the start atom
+  // towards its first partner in slot order that lies in the core, round to the start again; the unused tail
+  // of the atom list zeroed.
+  void write_cycle(AtomSet core, int start, RingType& ring) const {
+    std::array<std::uint8_t, 64> at{};
+    int size = 0, prev = start, cur = 0;
+    for (int i = 0; i < deg[start]; ++i)
+      if ((core & bit(out[start][i])) != 0) {
+        cur = out[start][i];
+        break;
+      }
+    at[size++] = static_cast<std::uint8_t>(start);
+    while (cur != start) {
+      at[size++] = static_cast<std::uint8_t>(cur);
+      const int next = std::countr_zero(succ[cur] & core & ~bit(prev));
+      prev = cur;
+      cur = next;
+    }
+    ring.RingSize = static_cast<std::uint8_t>(size);
+    ring.AtList.items = at;
+  }
 };
 
 // The rings one walk keeps, in the order it closed them: atoms in ring order with the unused tail zeroed (as
@@ -289,10 +347,22 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
   // ring to give.
   const AtomSet core = g.ring_core();
   AtomSet done = ~core;
+  const AtomSet cycles = g.plain_cycles(core);
   std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
   WalkRings found;
   for (int a = 1; a <= FNumValidAtoms; ++a) {
     if ((done & bit(a)) != 0) continue;
+    if ((cycles & bit(a)) != 0) {
+      // The first atom of a piece that is one plain cycle: its one ring, as the walk from here would give it;
+      // the walks from its other atoms could only meet it again.
+      const AtomSet piece = g.piece(core, a);
+      done |= piece;
+      if (RingList.NrOfRings < MaxRings) {
+        kept[RingList.NrOfRings] = piece;
+        g.write_cycle(core, a, RingList.RList[++RingList.NrOfRings]);
+      }
+      continue;
+    }
     ShortestRingWalk(g, core, a, found).run();
     for (int r = 0; r < found.count; ++r) {
       const AtomSet ring = found.atoms[r];

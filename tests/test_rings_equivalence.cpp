@@ -1,7 +1,7 @@
 // Ring perception agrees with the former walk (tests/reference_rings.h) ring by ring on random tables of every
 // kind a table can hold: the ring set's count, order, atoms, starting atoms and directions, the smallest rings
 // through every atom, the results, full lists and AtFlag left 0. Tidy structures (sparse random graphs, fused
-// six-membered rings on a honeycomb, cages) are checked as built and again after their bond lists were
+// six-membered rings on a honeycomb, separate rings, cages) are checked as built and again after their bond lists were
 // broken slot by slot: bonds listed at one end only, partners above N, an atom listing itself, free slots
 // between occupied ones, the same partner twice, ten partners.
 #include <gtest/gtest.h>
@@ -130,6 +130,24 @@ Graph honeycomb(Rng& rng) {
     return honeycomb(rng);
   }
   add_chains(g, rng, pick(rng, 0, 8));
+  return g;
+}
+
+// Separate rings of three to twelve atoms, now and then two of them joined by a bond, with chains hung on
+// them: pieces that are one plain cycle beside pieces that are not.
+Graph separate_cycles(Rng& rng) {
+  Graph g;
+  int last_start = 0;
+  for (int c = pick(rng, 1, 6); c > 0; --c) {
+    const int size = pick(rng, 3, 12);
+    if (g.n + size > MaxAtoms) break;
+    const int first = g.n + 1;
+    for (int i = 0; i < size; ++i) g.bonds.emplace_back(first + i, first + (i + 1) % size);
+    if (last_start != 0 && pick(rng, 0, 3) == 0) g.bonds.emplace_back(last_start, first + pick(rng, 0, size - 1));
+    last_start = first;
+    g.n += size;
+  }
+  add_chains(g, rng, pick(rng, 0, 6));
   return g;
 }
 
@@ -368,6 +386,7 @@ void PrintTo(const Family& f, std::ostream* os) { *os << f.name; }
 
 Graph shuffled_sparse(Rng& rng) { return random_sparse(rng); }
 Graph shuffled_honeycomb(Rng& rng) { return shuffled(honeycomb(rng), rng); }
+Graph shuffled_cycles(Rng& rng) { return shuffled(separate_cycles(rng), rng); }
 
 const Family kFamilies[] = {
     {"SparseGraphs", shuffled_sparse, false, 11, 800},
@@ -375,6 +394,8 @@ const Family kFamilies[] = {
     {"Honeycombs", shuffled_honeycomb, false, 13, 800},
     {"HoneycombsInFileOrder", honeycomb, false, 14, 300},
     {"HoneycombsBroken", shuffled_honeycomb, true, 15, 600},
+    {"SeparateCycles", shuffled_cycles, false, 20, 600},
+    {"SeparateCyclesBroken", shuffled_cycles, true, 21, 600},
     {"Cages", cage, false, 16, 300},
     {"CagesBroken", cage, true, 17, 300},
 };
