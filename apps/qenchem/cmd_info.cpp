@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "apps/qenchem/commands.h"
@@ -44,7 +45,26 @@ void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
 void append_int(std::string& out, long long v) {
   char buf[24];
   const auto res = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, res.ptr);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+}
+
+// Text from the file as people read it (printable): plain printable ASCII, nearly always, goes in as it is.
+void append_printable(std::string& out, std::string_view s) {
+  const bool plain = std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+  if (plain)
+    out += s;
+  else
+    out += printable(s);
+}
+
+// A double with a fixed number of decimals, as weight_text and exact_mass_text write it.
+void append_fixed(std::string& out, double v, int places) {
+  char buf[400];
+  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
+  if (res.ec == std::errc())
+    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
+  else
+    out += places == 5 ? weight_text(v) : exact_mass_text(v);
 }
 
 // ---- for people: "record N: name", then one line per key ----
@@ -54,14 +74,24 @@ void append_int(std::string& out, long long v) {
 void append_readable(std::string& out, double v) {
   char buf[64];
   const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-  out.append(buf, res.ptr);
+  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
-// Starts the line of a key: the key in a column of 18, then its value.
+// Starts the line of a key: the key in a column of 18, then its value. Keys are at most 18 characters, and
+// one that fills the column gets one blank.
 std::string& line(std::string& out, std::string_view k) {
-  out += "  ";
-  out += k;
-  out.append(k.size() < 18 ? 18 - k.size() : 1, ' ');
+  constexpr std::string_view blanks = "                   ";  // 19
+  char buf[2 + 18 + 1] = {' ', ' '};
+  const std::size_t pad = k.size() < 18 ? 18 - k.size() : 1;
+  if (k.size() + pad > 19) {
+    out += "  ";
+    out += k;
+    out.append(pad, ' ');
+    return out;
+  }
+  std::memcpy(buf + 2, k.data(), k.size());
+  std::memcpy(buf + 2 + k.size(), blanks.data(), pad);
+  out.append(buf, 2 + k.size() + pad);
   return out;
 }
 
@@ -79,7 +109,10 @@ void write_readable(const InfoRecord& r, std::string& out) {
   out += "record ";
   append_int(out, r.index);
   out += ": ";
-  out += r.name.empty() ? std::string("(no name)") : printable(r.name);  // names come from the file
+  if (r.name.empty())
+    out += "(no name)";
+  else
+    append_printable(out, r.name);  // names come from the file
   out += '\n';
   if (r.offset >= 0) int_line(out, "offset", r.offset);
   if (!r.ok) text_line(out, "failed", printable(r.error));
@@ -103,9 +136,9 @@ void write_readable(const InfoRecord& r, std::string& out) {
   out += '\n';
   if (!r.formula_ok) text_line(out, "formula_error", qen::kFormulaLimitText);
   int_line(out, "hydrogens", r.hydrogens);
-  line(out, "weight") += weight_text(r.weight);
+  append_fixed(line(out, "weight"), r.weight, 5);
   out += '\n';
-  line(out, "exact_mass") += exact_mass_text(r.exact_mass);
+  append_fixed(line(out, "exact_mass"), r.exact_mass, 6);
   out += '\n';
   int_line(out, "rings", r.rings);
   line(out, "ring_sizes");
@@ -134,10 +167,10 @@ void write_readable(const InfoRecord& r, std::string& out) {
   if (r.items.empty()) out += '-';
   for (std::size_t k = 0; k < r.items.size(); ++k) {
     if (k > 0) out += "  ";
-    out += printable(r.items[k].name);
+    append_printable(out, r.items[k].name);
     out += '=';
     if (r.items[k].number) append_readable(out, r.items[k].value);
-    else out += printable(r.items[k].text);
+    else append_printable(out, r.items[k].text);
   }
   out += '\n';
   text_line(out, "coords", r.coords ? "yes" : "no");
