@@ -1,9 +1,9 @@
 // Connection-table benchmarks. SD reading: ReadFromMDLSDFile over a generated file of 100,000 records of 20 to
 // 40 atoms (bench/gen_sdf.py, seeded), beside std::getline over the same file as the floor. Both count what
-// they saw, and the SD routine fails unless it read every record cleanly.
+// they saw, and on the generated file the SD routine fails unless it read every record cleanly.
 //
-// The file is QEN_BENCH_SDF when that is set, otherwise qen_bench_100k.sdf in the temporary folder, generated
-// on first use. Run the Release build: bench_cstruct --benchmark_filter=SDF --benchmark_repetitions=3
+// The file is QEN_BENCH_SDF when that is set (a real file, say: its records are counted, and those read with
+// errors are reported as "failed"), otherwise qen_bench_100k.sdf in the temporary folder, generated on first use. Run the Release build: bench_cstruct --benchmark_filter=SDF --benchmark_repetitions=3
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -17,6 +17,8 @@
 namespace {
 
 constexpr int kRecords = 100000;
+
+bool generated_file() { return std::getenv("QEN_BENCH_SDF") == nullptr; }
 
 const std::string& sdf_file() {
   static const std::string path = [] {
@@ -48,9 +50,11 @@ void BM_ReadSDF_qen(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(atoms);
   }
-  if (records != kRecords || failed != 0) state.SkipWithError("not every record was read cleanly");
+  if (generated_file() && (records != kRecords || failed != 0))
+    state.SkipWithError("not every record was read cleanly");
   state.SetItemsProcessed(state.iterations() * records);
   state.counters["atoms"] = static_cast<double>(atoms);
+  state.counters["failed"] = static_cast<double>(failed);
 }
 
 void BM_ReadSDF_getline(benchmark::State& state) {
@@ -66,7 +70,7 @@ void BM_ReadSDF_getline(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(chars);
   }
-  if (records != kRecords) state.SkipWithError("record count differs");
+  if (generated_file() && records != kRecords) state.SkipWithError("record count differs");
   state.SetItemsProcessed(state.iterations() * records);
 }
 
