@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -63,8 +64,11 @@ class SdRecordSplitter {
   bool fill();  // appends the next block of the stream; false at its end
   TStream& in_;
   std::int64_t last_ = INT64_MAX;  // records starting here or later are not handed out
-  std::string buf_;                // bytes from the file position base_ on
-  std::string block_;              // the block being read
+  // Bytes [0, size_) of buf_ are the file's from position base_ on; the stream reads straight into the room
+  // after them (cap_ bytes in all), so each byte is copied once on its way into a record.
+  std::unique_ptr<char[]> buf_;
+  std::size_t size_ = 0;
+  std::size_t cap_ = 0;
   std::int64_t base_ = 0;
   std::size_t head_ = 0;  // start of the next record in buf_
   std::size_t scan_ = 0;  // where the search for "$$$$" goes on

@@ -99,6 +99,21 @@ std::int64_t TFileStream::Read(void* Buffer, std::int64_t Count) {
     // A C stream must be repositioned between a write and a following read; a seek to here does that.
     if (FLastOp == opWrite) std::fseek(FFile, 0, SEEK_CUR);
     FLastOp = opRead;
+    // A read of a window's size or more goes straight into the caller's buffer: a window would only add a
+    // copy of every byte (the record splitter reads whole blocks this way). The window stays empty.
+    if (Count - done >= static_cast<std::int64_t>(kFileReadAhead)) {
+      const std::size_t n = std::fread(out + done, 1, static_cast<std::size_t>(Count - done), FFile);
+      if (n == 0) {
+        if (std::ferror(FFile)) {
+          std::clearerr(FFile);
+          throw EInOutError(std::string("stream read failed: ") + std::strerror(errno));
+        }
+        break;
+      }
+      FBufStart += static_cast<std::int64_t>(n);
+      done += static_cast<std::int64_t>(n);
+      continue;
+    }
     if (!FBuf) FBuf = std::make_unique<char[]>(kFileReadAhead);
     const std::size_t n = std::fread(FBuf.get(), 1, kFileReadAhead, FFile);
     if (n == 0) {

@@ -143,20 +143,27 @@ bool SdRecordSplitter::fill() {
   if (eof_) return false;
   // The bytes before the current record are done with: dropped before the buffer grows.
   if (head_ > 0) {
-    buf_.erase(0, head_);
+    std::memmove(buf_.get(), buf_.get() + head_, size_ - head_);
+    size_ -= head_;
     base_ += static_cast<std::int64_t>(head_);
     scan_ -= head_;
     head_ = 0;
   }
-  // Read into a block of its own: a read that fails leaves the buffer as it was, so a caller that tries
-  // again gets the file's bytes and never the unread tail of a grown buffer.
-  block_.resize(kBlock);
-  const std::int64_t n = in_.Read(block_.data(), static_cast<std::int64_t>(kBlock));
+  if (cap_ - size_ < kBlock) {
+    const std::size_t cap = std::max(2 * cap_, size_ + kBlock);
+    auto grown = std::make_unique_for_overwrite<char[]>(cap);
+    if (size_ > 0) std::memcpy(grown.get(), buf_.get(), size_);
+    buf_ = std::move(grown);
+    cap_ = cap;
+  }
+  // The bytes read count only once the read has succeeded: a read that fails leaves the buffer as it was,
+  // so a caller that tries again gets the file's bytes and never the unread tail of a grown buffer.
+  const std::int64_t n = in_.Read(buf_.get() + size_, static_cast<std::int64_t>(kBlock));
   if (n <= 0) {
     eof_ = true;
     return false;
   }
-  buf_.append(block_.data(), static_cast<std::size_t>(n));
+  size_ += static_cast<std::size_t>(n);
   return true;
 }
 
@@ -165,37 +172,37 @@ bool SdRecordSplitter::next(SdRecordText& out) {
     if (base_ + static_cast<std::int64_t>(head_) >= last_) return false;
     std::size_t end = std::string::npos;  // end of the record in buf_, once known
     const char* hit = nullptr;
-    if (scan_ < buf_.size())
-      hit = find_dollars(buf_.data() + scan_, buf_.data() + buf_.size());
-    if (buf_.size() - head_ > kMaxRecord)
+    if (scan_ < size_)
+      hit = find_dollars(buf_.get() + scan_, buf_.get() + size_);
+    if (size_ - head_ > kMaxRecord)
       throw EInOutError("SD file: the record at byte " + std::to_string(base_ + static_cast<std::int64_t>(head_)) +
                         " runs on for more than " + std::to_string(kMaxRecord >> 20) + " MiB without a $$$$ line");
     if (hit == nullptr) {
-      scan_ = std::max(head_, buf_.size() >= 3 ? buf_.size() - 3 : 0);  // a "$$$$" may straddle two blocks
+      scan_ = std::max(head_, size_ >= 3 ? size_ - 3 : 0);  // a "$$$$" may straddle two blocks
       if (fill()) continue;
-      if (head_ >= buf_.size()) return false;
-      end = buf_.size();  // the last record, without a "$$$$" line
+      if (head_ >= size_) return false;
+      end = size_;  // the last record, without a "$$$$" line
     } else {
-      const std::size_t h = static_cast<std::size_t>(hit - buf_.data());
+      const std::size_t h = static_cast<std::size_t>(hit - buf_.get());
       std::size_t e = h + 4;  // the line end after the dollars
-      while (e < buf_.size() && !is_line_end(buf_[e])) ++e;
+      while (e < size_ && !is_line_end(buf_[e])) ++e;
       // The whole line and, after a CR, the byte that tells CR LF from a lone CR must be at hand.
-      if (!eof_ && (e == buf_.size() || (buf_[e] == '\r' && e + 1 == buf_.size()))) {
+      if (!eof_ && (e == size_ || (buf_[e] == '\r' && e + 1 == size_))) {
         scan_ = h;
         fill();
         continue;
       }
       std::size_t s = h;
       while (s > head_ && !is_line_end(buf_[s - 1])) --s;
-      if (!detail::is_record_end(std::string_view(buf_).substr(s, e - s))) {
+      if (!detail::is_record_end(std::string_view(buf_.get() + s, e - s))) {
         scan_ = h + 1;
         continue;
       }
-      end = e == buf_.size() ? e : (buf_[e] == '\r' && e + 1 < buf_.size() && buf_[e + 1] == '\n') ? e + 2 : e + 1;
+      end = e == size_ ? e : (buf_[e] == '\r' && e + 1 < size_ && buf_[e + 1] == '\n') ? e + 2 : e + 1;
     }
     out.offset = base_ + static_cast<std::int64_t>(head_);
     out.line = line_;
-    out.text.assign(buf_, head_, end - head_);
+    out.text.assign(buf_.get() + head_, end - head_);
     line_ += count_lines(out.text);
     head_ = scan_ = end;
     return true;
