@@ -367,6 +367,36 @@ std::int32_t TCTab::AtomCount(std::uint8_t AtNum) const {
 }
 
 std::int32_t TCTab::NumBonds() const {
+  // Lists packed in their first slots and naming no partner twice (what every reader and editor leaves) are
+  // counted in one pass: by the time atom p is reached, every lower atom has told which of them name p
+  // (named_by[p]), and p's own slot naming a lower atom i with a bond type is CheckConnect(p, i)'s answer.
+  {
+    const int n = FNumValidAtoms;
+    std::array<std::uint64_t, MaxAtoms + 1> named_by;
+    for (int p = 1; p <= n; ++p) named_by[static_cast<std::size_t>(p)] = 0;
+    std::int32_t bonds = 0;
+    bool regular = true;
+    for (int p = 1; p <= n && regular; ++p) {
+      const CTElem& e = FAtomEntries[p];
+      std::uint64_t partners = 0;
+      int j = 1;
+      for (; j <= MaxConn; ++j) {
+        const int q = e.ConnTo[j];
+        if (q == 0) break;
+        if (q > MaxAtoms) continue;  // names no atom: neither asks nor answers
+        const std::uint64_t bit = std::uint64_t{1} << q;
+        if ((partners & bit) != 0) regular = false;
+        partners |= bit;
+        if (q < p) {
+          if (e.TypConn[j] != 0 && (named_by[static_cast<std::size_t>(p)] >> q & 1u) != 0) ++bonds;
+        } else if (q > p && q <= n) {
+          named_by[static_cast<std::size_t>(q)] |= std::uint64_t{1} << p;
+        }
+      }
+      if (j <= MaxConn && OccupiedSlots(e.ConnTo) != j - 1) regular = false;  // a partner after a free slot
+    }
+    if (regular) return bonds;
+  }
   // CheckConnect's answers, gathered first as one bit set per atom: among the occupied first slots of p, the
   // last one naming q decides, and a type 0 there means no bond.
   std::array<std::uint64_t, MaxAtoms + 1> answers{};
