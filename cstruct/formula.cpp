@@ -55,9 +55,13 @@ struct LabelledHydrogens {
 
 LabelledHydrogens labelled_hydrogens(const TCTab& tab) {
   LabelledHydrogens found;
-  // Most structures have no labelled hydrogen atom at all: one look at the elements settles that.
-  for (int i = 1; i <= tab.NAtoms() && !found.any; ++i)
-    found.any = tab.GetAtNum(i) == kHydrogen && IsIsotopeLabel(kHydrogen, tab.GetAtWeight(i));
+  // Most structures have no labelled hydrogen atom at all: one look at the elements settles that. A hydrogen
+  // atom is labelled when its mass number is set and is not hydrogen's own (IsIsotopeLabel).
+  const int plain_mass = IntAtWeight(kHydrogen);
+  for (int i = 1; i <= tab.NAtoms() && !found.any; ++i) {
+    const std::uint8_t mass = tab.GetAtWeight(i);
+    found.any = tab.GetAtNum(i) == kHydrogen && mass != 0 && mass != plain_mass;
+  }
   if (!found.any) return found;
   std::array<std::int32_t, 256>& count = found.count;
   count.fill(0);
@@ -88,9 +92,20 @@ double sum_masses(const TCTab& tab, std::int32_t MissingH, ElementMass element_m
   double w = plain * element_mass(kHydrogen);
   for (std::size_t a = 0; labelled.any && a < labelled.count.size(); ++a)
     if (labelled.count[a] > 0) w = w + labelled.count[a] * nuclide_mass(kHydrogen, static_cast<std::int32_t>(a));
+  // Atoms of one element and mass number often follow each other (a carbon chain): the mass of the last
+  // one is taken again without a look-up.
+  int last_z = -1, last_mass = -1;
+  double last = 0.0;
   for (int i = 1; i <= tab.NAtoms(); ++i) {
     const std::uint8_t z = tab.GetAtNum(i);
-    if (z != kHydrogen) w = w + nuclide_mass(z, tab.GetAtWeight(i));
+    if (z == kHydrogen) continue;
+    const std::uint8_t mass = tab.GetAtWeight(i);
+    if (z != last_z || mass != last_mass) {
+      last_z = z;
+      last_mass = mass;
+      last = nuclide_mass(z, mass);
+    }
+    w = w + last;
   }
   return w;
 }
