@@ -9,6 +9,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "cdata/QEN_CData.h"
 #include "cstruct/QEN_cstruct.h"
@@ -80,6 +81,18 @@ int pi_electrons(int z, int charge, const AtomBonds& b) {
 
 bool huckel(int electrons) { return electrons % 4 == 2; }
 
+// Some slot of the list, occupied or not, holds bond type 4.
+bool any_type_4(const BondListType& types) {
+  static_assert(MaxConn == 10, "the test reads the list as 8 + 2 bytes");
+  std::uint64_t low = 0;
+  std::memcpy(&low, types.items.data(), 8);
+  // A byte of x is 0 exactly where the type is 4; the classic test for a zero byte, exact in every byte.
+  const std::uint64_t x = low ^ 0x0404040404040404ULL;
+  constexpr std::uint64_t seven = 0x7f7f7f7f7f7f7f7fULL;
+  const bool low_has = (~(((x & seven) + seven) | x | seven)) != 0;
+  return low_has || types.items[8] == 4 || types.items[9] == 4;
+}
+
 // Whether the atoms that could give a ring pi electrons, whichever of their double bonds lie in rings, hold a
 // cycle; atoms with a bond drawn as aromatic count too, whatever their element. When they hold none, no ring
 // can be aromatic or drawn all aromatic, and the ring set is not needed.
@@ -149,9 +162,11 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
     Aromaticity.AroConn[b] |= bit(a);
     Aromaticity.AroAtoms |= bit(a) | bit(b);
   };
-  // Bonds drawn as aromatic are aromatic whatever the rings say.
+  // Bonds drawn as aromatic are aromatic whatever the rings say. Most atoms have no slot of type 4 at all,
+  // which one look at the ten types tells.
   for (int a = 1; a <= n; ++a) {
     const CTElem& e = FAtomEntries[a];
+    if (!any_type_4(e.TypConn)) continue;
     const int listed = GetNBonds(a);
     for (int j = 1; j <= listed; ++j) {
       const int p = e.ConnTo[j];
