@@ -47,21 +47,18 @@ struct RingGraph {
   RingGraph(const Atoms& atoms, int count) : n(count) {
     for (int a = 1; a <= n; ++a) pred[a] = 0;
     for (int a = 1; a <= n; ++a) {
-      int d = 0, occupied = 0;
-      bool listed = true;  // still before the first free slot
+      int d = 0, j = 1;
       AtomSet s = 0;
-      for (int j = 1; j <= MaxConn; ++j) {
+      for (; j <= MaxConn; ++j) {  // up to the first free slot
         const int b = atoms[a].ConnTo[j];
-        if (b == 0) {
-          listed = false;
-          continue;
-        }
-        ++occupied;
-        if (!listed || b > n || b == a) continue;
+        if (b == 0) break;
+        if (b > n || b == a) continue;
         out[a][d++] = static_cast<std::uint8_t>(b);
         s |= bit(b);
         pred[b] |= bit(a);
       }
+      // Every slot counts here, also those after a free one.
+      const int occupied = j > MaxConn ? MaxConn : OccupiedSlots(atoms[a].ConnTo);
       deg[a] = static_cast<std::uint8_t>(d);
       succ[a] = s;
       if (occupied <= 2) few_bonds |= bit(a);
