@@ -291,6 +291,45 @@ class ShortestRingWalk {
   std::array<AtomSet, MaxAtoms + 1> within_;  // entries 0..target_-1 are set
 };
 
+// True when the walk from `a` could only find a ring the list holds already (kept[0..count-1], the atoms of
+// each ring), so that it may be left out: `a` has two partners u and w in the core, bonds in the core are
+// listed at both ends, and one shortest path joins u and w without passing `a` (the walk's rings are a plus
+// each such path). The path is unique when every distance from u along it is taken by one atom only: going
+// back from w, the next atom of a shortest path is a partner one step nearer to u, and there must be exactly
+// one at each step. False whenever this cannot be shown; the walk then runs.
+bool only_known_ring(const RingGraph& g, AtomSet core, int a, const std::array<AtomSet, MaxRings>& kept,
+                     int count) {
+  const AtomSet partners = g.succ[a] & core;
+  const AtomSet second = partners & (partners - 1);
+  if (second == 0 || (second & (second - 1)) != 0) return false;  // not exactly two partners
+  const int u = std::countr_zero(partners), w = std::countr_zero(second);
+  const AtomSet allowed = core & ~bit(a);
+  // Breadth-first levels from u until w: level[k] holds the atoms k bonds from u.
+  std::array<AtomSet, MaxAtoms + 1> level;
+  level[0] = bit(u);
+  AtomSet seen = bit(u);
+  int d = 0;
+  while ((level[d] & bit(w)) == 0) {
+    AtomSet next = 0;
+    for (AtomSet rest = level[d]; rest != 0; rest &= rest - 1) next |= g.succ[std::countr_zero(rest)];
+    next &= allowed & ~seen;
+    if (next == 0) return false;  // u and w are joined only through a
+    level[++d] = next;
+    seen |= next;
+  }
+  AtomSet ring = bit(a) | bit(w);
+  int on = w;
+  for (int k = d - 1; k >= 0; --k) {
+    const AtomSet step = g.succ[on] & level[k];
+    if (step == 0 || (step & (step - 1)) != 0) return false;  // two shortest paths (or none)
+    ring |= step;
+    on = std::countr_zero(step);
+  }
+  for (int r = 0; r < count; ++r)
+    if ((ring & ~kept[r]) == 0) return true;
+  return false;
+}
+
 std::uint8_t ring_code(int size) {
   if (size == 5) return atRing | atRing5;
   if (size == 6) return atRing | atRing6;
@@ -346,6 +385,13 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
   AtomSet done = ~core;
   const AtomSet cycles = g.plain_cycles(core);
   std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
+  // Every bond inside the core listed at both of its ends: the walk then follows bonds as an undirected
+  // graph, and only_known_ring may stand in for it.
+  bool symmetric = true;
+  for (AtomSet rest = core; rest != 0 && symmetric; rest &= rest - 1) {
+    const int v = std::countr_zero(rest);
+    symmetric = (g.succ[v] & core) == (g.pred[v] & core);
+  }
   WalkRings found;
   for (int a = 1; a <= FNumValidAtoms; ++a) {
     if ((done & bit(a)) != 0) continue;
@@ -360,6 +406,7 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
       }
       continue;
     }
+    if (symmetric && only_known_ring(g, core, a, kept, RingList.NrOfRings)) continue;
     ShortestRingWalk(g, core, a, found).run();
     for (int r = 0; r < found.count; ++r) {
       const AtomSet ring = found.atoms[r];
