@@ -47,6 +47,10 @@ struct TextFile::Impl {
   // looked through once, not every line.
   const char* next_nul = nullptr;
   bool last_nul = false;  // the line the last ReadLn or ReadLnView gave holds a NUL byte
+  // No CR and no NUL byte lies in [cur, clean_end) (null when not known): a line whose LF comes before it
+  // is handed out by ReadLnView with one search, for its LF. Known once both searches of the block have
+  // been made and found nothing in this stretch; forgotten with the block.
+  const char* clean_end = nullptr;
   bool source_done = false;
   std::int64_t block_offset = 0;  // position in the file of the block's first byte
 
@@ -63,8 +67,8 @@ struct TextFile::Impl {
       return false;
     }
     block_offset += lim - block.get();
+    next_lf = next_cr = next_nul = clean_end = nullptr;  // the block is overwritten, whatever the read gives
     const std::size_t n = std::fread(block.get(), 1, kBlock, file);
-    next_lf = next_cr = next_nul = nullptr;
     if (n == 0) {
       if (std::ferror(file))
         throw EFileReadError("line " + std::to_string(line) + ": read error: " + std::strerror(errno));
@@ -120,7 +124,7 @@ struct TextFile::Impl {
     block.reset();
     source.clear();
     source.shrink_to_fit();
-    cur = lim = next_lf = next_cr = next_nul = nullptr;
+    cur = lim = next_lf = next_cr = next_nul = clean_end = nullptr;
     last_nul = false;
     source_done = false;
     block_offset = 0;
@@ -321,7 +325,21 @@ void TextFile::ReadLn(std::string& Line) {
 }
 
 bool TextFile::ReadLnView(std::string_view& Line) {
-  Impl& f = d && d->mode == Mode::Read ? *d : reading();  // the check inline: this runs for every line
+  // Most lines: an LF ends them before the next CR or NUL of the block, so they are found with one search
+  // and need none of the checks below (nor a check of the mode: clean_end is null unless reading). The
+  // search stops after kMaxLine characters; a longer line goes the general way and fails there.
+  if (Impl* g = d.get(); g && g->cur < g->clean_end) {
+    const auto left = std::min(static_cast<std::size_t>(g->clean_end - g->cur), kMaxLine + 1);
+    if (const void* p = std::memchr(g->cur, '\n', left)) {
+      const char* eol = static_cast<const char*>(p);
+      Line = std::string_view(g->cur, static_cast<std::size_t>(eol - g->cur));
+      g->cur = eol + 1;
+      g->last_nul = false;
+      ++FLineNo;
+      return true;
+    }
+  }
+  Impl& f = d && d->mode == Mode::Read ? *d : reading();
   if (!f.has_data(FLineNo)) {
     Line = {};
     f.last_nul = false;
@@ -337,10 +355,14 @@ bool TextFile::ReadLnView(std::string_view& Line) {
     f.last_nul = f.nul_before(eol);
     f.cur = eol;
     f.consume_eol(FLineNo);
-    return true;
+  } else {
+    ReadLn(f.line);
+    Line = f.line;
   }
-  ReadLn(f.line);
-  Line = f.line;
+  // Both searches of the block reach past the line just read: the lines up to the nearer of their finds
+  // take the way above.
+  if (f.next_cr && f.next_nul && f.next_cr >= f.cur && f.next_nul >= f.cur)
+    f.clean_end = std::min(f.next_cr, f.next_nul);
   return true;
 }
 

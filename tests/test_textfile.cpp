@@ -352,6 +352,87 @@ TEST(LineEndsAcrossBlocks, LargeMixedFileReadsLikeTheReferenceSplit) {
   EXPECT_EQ(streamed, expected);
 }
 
+// Where a block holds only LF line ends, ReadLnView finds a line with one search up to the block's first CR
+// or NUL: each case puts such a byte (or a line end of another kind) after a long run of LF lines, around a
+// block edge, and every line, its number, its NUL answer and the position after it must be as the reference
+// split gives them, from a file and from a text in memory.
+TEST(LineEndsAcrossBlocks, LFRunsThenAnotherLineEndOrANulReadLikeTheReferenceSplit) {
+  constexpr std::size_t kBlockSize = 65536;
+  // LF lines of varied length up to about `size` bytes.
+  const auto lf_lines = [](std::size_t size) {
+    std::string t;
+    for (int i = 0; t.size() + 100 < size; ++i) t += std::string(20 + i * 7 % 61, static_cast<char>('a' + i % 26)) + "\n";
+    return t;
+  };
+  // LF lines filling exactly `size` bytes.
+  const auto lf_exactly = [&](std::size_t size) {
+    std::string t = lf_lines(size - 120);
+    t += std::string(size - t.size() - 1, 'p') + "\n";
+    return t;
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const std::string nul(1, '\0');
+  const Case cases[] = {
+      {"LF only, the last block short", lf_lines(2 * kBlockSize + 3000)},
+      {"LF only, blocks full", lf_exactly(2 * kBlockSize)},
+      {"a CR in the second block", lf_exactly(kBlockSize) + lf_lines(20000) + "x\ry\n" + lf_lines(30000)},
+      {"a NUL in the second block", lf_exactly(kBlockSize) + lf_lines(20000) + "x" + nul + "y\n" + lf_lines(30000)},
+      {"a NUL then CR LF in the first block", lf_lines(30000) + "x" + nul + "y\nz\r\n" + lf_lines(2 * kBlockSize)},
+      {"CR LF lines after LF lines", lf_lines(kBlockSize + 500) + "c\r\nd\r\ne\r\n" + lf_lines(3000)},
+      {"a lone CR as a block's last byte", lf_exactly(kBlockSize - 4) + "abc\r" + lf_lines(3000)},
+      {"CR LF split by the block edge", lf_exactly(kBlockSize - 4) + "abc\r\n" + lf_lines(3000)},
+      {"a NUL as a block's first byte", lf_exactly(kBlockSize) + nul + "q\n" + lf_lines(3000)},
+      {"a line across the edge, then a CR", lf_exactly(kBlockSize - 10) + std::string(30, 'w') + "\n" + lf_lines(900) + "\r" + lf_lines(900)},
+      {"no final line end", lf_lines(kBlockSize + 100) + "last"},
+  };
+  for (const Case& c : cases) {
+    // The reference: each line with its NUL answer, the position after its line end and the number of the
+    // line after it (the same line's at the end of the text, where no line end moves to another).
+    struct Line {
+      std::string text;
+      bool nul;
+      std::int64_t after;
+      long next_no;
+    };
+    std::vector<Line> expect;
+    std::string cur;
+    for (std::size_t i = 0; i < c.text.size(); ++i) {
+      if (c.text[i] == '\r' || c.text[i] == '\n') {
+        if (c.text[i] == '\r' && i + 1 < c.text.size() && c.text[i + 1] == '\n') ++i;
+        expect.push_back({cur, cur.find('\0') != std::string::npos, static_cast<std::int64_t>(i + 1),
+                          static_cast<long>(expect.size()) + 2});
+        cur.clear();
+      } else {
+        cur += c.text[i];
+      }
+    }
+    if (!cur.empty())
+      expect.push_back({cur, cur.find('\0') != std::string::npos, static_cast<std::int64_t>(c.text.size()),
+                        static_cast<long>(expect.size()) + 1});
+    const std::string name = write_file("lf_runs.txt", c.text);
+    for (const bool memory : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (memory ? ", in memory" : ", file"));
+      TextFile f;
+      if (memory) f.ResetText(c.text);
+      else f.Reset(name);
+      std::string_view line;
+      std::size_t k = 0;
+      for (; f.ReadLnView(line); ++k) {
+        ASSERT_LT(k, expect.size());
+        ASSERT_EQ(line, expect[k].text) << "line " << k + 1;
+        ASSERT_EQ(f.LastLineHasNul(), expect[k].nul) << "line " << k + 1;
+        ASSERT_EQ(f.LineNo(), expect[k].next_no) << "line " << k + 1;
+        ASSERT_EQ(f.Position(), expect[k].after) << "line " << k + 1;
+      }
+      EXPECT_EQ(k, expect.size());
+      EXPECT_TRUE(f.Eof());
+    }
+  }
+}
+
 // ---- characters and fields of a line ----
 
 TEST(ReadChars, TakesAtMostTheRestOfTheLine) {
