@@ -111,9 +111,10 @@ TEST(SdShardRange, EqualRangesCoverTheFile) {
   EXPECT_THROW(qen::SdShardRange(10, 3, 2), std::invalid_argument);
 }
 
-// Records of many sizes, so that "$$$$" lines and CR LF pairs fall on every side of the read blocks.
+// Records of many sizes, so that "$$$$" lines and CR LF pairs fall on every side of the read blocks; with each
+// kind of line end, lone CRs too, in records long enough for the lines to be counted many bytes at a time.
 TEST(SdRecordSplitter, RecordsAcrossReadBlocksKeepOffsetsAndLines) {
-  for (const std::string eol : {"\n", "\r\n"}) {
+  for (const std::string eol : {"\n", "\r\n", "\r"}) {
     std::string file;
     std::vector<std::int64_t> starts;
     std::vector<long> lines;

@@ -7,6 +7,10 @@
 #include <stdexcept>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "cstruct/ctfile/fields_p.h"
 
 namespace qen {
@@ -34,16 +38,38 @@ const char* find_dollars(const char* p, const char* end) {
   return nullptr;
 }
 
-// Lines of a record's text: every LF, and every CR that no LF follows.
+// Lines of a record's text: every LF, and every CR that no LF follows. The LFs are counted, and CRs looked
+// for, 32 bytes at a time: a record is a few kilobytes of short lines, too short for a search per line
+// to pay.
 long count_lines(std::string_view text) {
-  long lines = 0;
   const char* p = text.data();
   const char* const end = p + text.size();
-  while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-    ++lines;
-    ++p;
+  long lines = 0;
+  bool cr = false;
+#if defined(__SSE2__)
+  const __m128i lf_bytes = _mm_set1_epi8('\n'), cr_bytes = _mm_set1_epi8('\r'), zero = _mm_setzero_si128();
+  __m128i crs = zero;
+  for (std::size_t pairs = static_cast<std::size_t>(end - p) / 32; pairs > 0;) {
+    // Up to 255 rounds count into bytes of their own (a compare gives -1 where an LF is), then add up.
+    const std::size_t rounds = std::min<std::size_t>(pairs, 255);
+    pairs -= rounds;
+    __m128i counts = zero;
+    for (const char* const stop = p + 32 * rounds; p != stop; p += 32) {
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+      counts = _mm_sub_epi8(_mm_sub_epi8(counts, _mm_cmpeq_epi8(a, lf_bytes)), _mm_cmpeq_epi8(b, lf_bytes));
+      crs = _mm_or_si128(crs, _mm_or_si128(_mm_cmpeq_epi8(a, cr_bytes), _mm_cmpeq_epi8(b, cr_bytes)));
+    }
+    const __m128i sums = _mm_sad_epu8(counts, zero);
+    lines += _mm_cvtsi128_si32(sums) + _mm_extract_epi16(sums, 4);
   }
-  if (text.find('\r') != std::string_view::npos)
+  cr = _mm_movemask_epi8(crs) != 0;
+#endif
+  for (; p < end; ++p) {
+    lines += *p == '\n';
+    cr = cr || *p == '\r';
+  }
+  if (cr)
     for (std::size_t i = 0; i < text.size(); ++i)
       if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ++lines;
   return lines;
