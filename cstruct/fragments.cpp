@@ -2,6 +2,8 @@
 // text, and counts of 29 kinds of bonds, atoms and functional groups in a structure drawn without hydrogens
 // (an OH group is an oxygen with one bond, a methyl group a carbon with one bond).
 #include <array>
+#include <bit>
+#include <cstring>
 
 #include "cstruct/QEN_cstruct.h"
 #include "host/QEN_base.h"
@@ -247,6 +249,24 @@ namespace {
   }
 }
 
+// The last slot of a list that holds a type other than 0 (0 when none does).
+int last_typed_slot(const BondListType& types) {
+  static_assert(MaxConn == 10, "the list is read as 8 + 2 bytes");
+  if constexpr (std::endian::native != std::endian::little) {
+    for (int k = MaxConn; k >= 1; --k)
+      if (types[k] != 0) return k;
+    return 0;
+  }
+  if (types.items[9] != 0) return 10;
+  if (types.items[8] != 0) return 9;
+  std::uint64_t low = 0;
+  std::memcpy(&low, types.items.data(), 8);
+  // The top bit of each byte that is not 0 (as OccupiedSlots finds them); slot k is byte k - 1 (little endian).
+  constexpr std::uint64_t seven = 0x7f7f7f7f7f7f7f7fULL, eight = 0x8080808080808080ULL;
+  const std::uint64_t tops = (((low & seven) + seven) | low) & eight;
+  return tops == 0 ? 0 : (63 - std::countl_zero(tops)) / 8 + 1;
+}
+
 // The bond counts: the bond type each kind counts and whether only carbon-carbon bonds count.
 struct BondKind {
   FrgType kind;
@@ -291,7 +311,8 @@ FrgCounts TCTab::FragmentCounts() const {
   for (int a = 1; a <= g.n(); ++a) {
     const CTElem& e = FAtomEntries[a];
     const bool carbon = e.AtNum == kC;
-    for (int k = 1; k <= MaxConn; ++k) {
+    const int last = last_typed_slot(e.TypConn);  // every slot after it holds type 0
+    for (int k = 1; k <= last; ++k) {
       const int t = e.TypConn[k];
       if (t < 1 || t > 4) continue;
       ++slots[static_cast<std::size_t>(t)];
