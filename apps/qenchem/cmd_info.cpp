@@ -48,143 +48,170 @@ void append_int(std::string& out, long long v) {
   out.append(buf, static_cast<std::size_t>(res.ptr - buf));
 }
 
-// Text from the file as people read it (printable): plain printable ASCII, nearly always, goes in as it is.
-void append_printable(std::string& out, std::string_view s) {
-  const bool plain = std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-  if (plain)
-    out += s;
-  else
-    out += printable(s);
-}
-
-// A double with a fixed number of decimals, as weight_text and exact_mass_text write it.
-void append_fixed(std::string& out, double v, int places) {
-  char buf[400];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, places);
-  if (res.ec == std::errc())
-    out.append(buf, static_cast<std::size_t>(res.ptr - buf));
-  else
-    out += places == 5 ? weight_text(v) : exact_mass_text(v);
-}
-
 // ---- for people: "record N: name", then one line per key ----
 
-// People read ten significant digits ("46.06952"); --json keeps every digit of the double.
-// (to_chars with a precision writes what printf's "%.10g" writes, without the locale and format parsing.)
-void append_readable(std::string& out, double v) {
-  char buf[64];
-  const auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 10);
-  out.append(buf, static_cast<std::size_t>(res.ptr - buf));
-}
+// Writes into a string through a pointer: each piece first makes room for itself (the string grows in large
+// steps and is cut to the text written at the end), so most pieces are one bounds test and a copy.
+class TextOut {
+ public:
+  explicit TextOut(std::string& s) : s_(s), n_(s.size()) {}
+  ~TextOut() { s_.resize(n_); }
+  TextOut(const TextOut&) = delete;
+  TextOut& operator=(const TextOut&) = delete;
 
-// Starts the line of a key: the key in a column of 18, then its value. Keys are at most 18 characters, and
-// one that fills the column gets one blank.
-std::string& line(std::string& out, std::string_view k) {
-  constexpr std::string_view blanks = "                   ";  // 19
-  char buf[2 + 18 + 1] = {' ', ' '};
-  const std::size_t pad = k.size() < 18 ? 18 - k.size() : 1;
-  if (k.size() + pad > 19) {
-    out += "  ";
-    out += k;
-    out.append(pad, ' ');
-    return out;
+  void put(char c) {
+    room(1);
+    s_[n_++] = c;
   }
-  std::memcpy(buf + 2, k.data(), k.size());
-  std::memcpy(buf + 2 + k.size(), blanks.data(), pad);
-  out.append(buf, 2 + k.size() + pad);
-  return out;
-}
+  void put(std::string_view v) {
+    room(v.size());
+    std::memcpy(s_.data() + n_, v.data(), v.size());
+    n_ += v.size();
+  }
+  void put_int(long long v) {
+    room(24);
+    char* at = s_.data() + n_;
+    n_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
+  }
+  // Text from the file as people read it (printable): plain printable ASCII, nearly always, goes in as it is.
+  void put_printable(std::string_view v) {
+    const bool plain = std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (plain)
+      put(v);
+    else
+      put(printable(v));
+  }
+  // A double with a fixed number of decimals, as weight_text and exact_mass_text write it.
+  void put_fixed(double v, int places) {
+    room(400);
+    char* at = s_.data() + n_;
+    const auto res = std::to_chars(at, at + 400, v, std::chars_format::fixed, places);
+    if (res.ec == std::errc())
+      n_ += static_cast<std::size_t>(res.ptr - at);
+    else
+      put(places == 5 ? weight_text(v) : exact_mass_text(v));
+  }
+  // People read ten significant digits ("46.06952"); --json keeps every digit of the double.
+  // (to_chars with a precision writes what printf's "%.10g" writes, without the locale and format parsing.)
+  void put_readable(double v) {
+    room(64);
+    char* at = s_.data() + n_;
+    n_ += static_cast<std::size_t>(std::to_chars(at, at + 64, v, std::chars_format::general, 10).ptr - at);
+  }
+  // Starts the line of a key: the key in a column of 18, then its value. Keys are at most 18 characters, and
+  // one that fills the column gets one blank.
+  void key(std::string_view k) {
+    const std::size_t pad = k.size() < 18 ? 18 - k.size() : 1;
+    room(2 + k.size() + pad);
+    char* at = s_.data() + n_;
+    at[0] = ' ';
+    at[1] = ' ';
+    std::memcpy(at + 2, k.data(), k.size());
+    std::memset(at + 2 + k.size(), ' ', pad);
+    n_ += 2 + k.size() + pad;
+  }
+  void int_line(std::string_view k, long long v) {
+    key(k);
+    put_int(v);
+    put('\n');
+  }
+  void text_line(std::string_view k, std::string_view v) {
+    key(k);
+    put(v);
+    put('\n');
+  }
 
-void int_line(std::string& out, std::string_view k, long long v) {
-  append_int(line(out, k), v);
-  out += '\n';
-}
+ private:
+  void room(std::size_t k) {
+    if (n_ + k > s_.size()) s_.resize(std::max(2 * s_.size(), n_ + k + 1024));
+  }
+  std::string& s_;
+  std::size_t n_;  // the text written: s_[0, n_)
+};
 
-void text_line(std::string& out, std::string_view k, std::string_view v) {
-  line(out, k) += v;
-  out += '\n';
-}
-
-void write_readable(const InfoRecord& r, std::string& out) {
-  out += "record ";
-  append_int(out, r.index);
-  out += ": ";
+void write_readable(const InfoRecord& r, std::string& text) {
+  TextOut out(text);
+  out.put("record ");
+  out.put_int(r.index);
+  out.put(": ");
   if (r.name.empty())
-    out += "(no name)";
+    out.put("(no name)");
   else
-    append_printable(out, r.name);  // names come from the file
-  out += '\n';
-  if (r.offset >= 0) int_line(out, "offset", r.offset);
-  if (!r.ok) text_line(out, "failed", printable(r.error));
-  text_line(out, "cas", r.cas.empty() ? std::string_view("-") : std::string_view(r.cas));
-  int_line(out, "atoms", r.atoms);
-  int_line(out, "bonds", r.bonds);
-  int_line(out, "charge", r.charge);
-  text_line(out, "formula", r.formula);
-  line(out, "formula_entries");
-  if (r.formula_entries.empty()) out += '-';
+    out.put_printable(r.name);  // names come from the file
+  out.put('\n');
+  if (r.offset >= 0) out.int_line("offset", r.offset);
+  if (!r.ok) out.text_line("failed", printable(r.error));
+  out.text_line("cas", r.cas.empty() ? std::string_view("-") : std::string_view(r.cas));
+  out.int_line("atoms", r.atoms);
+  out.int_line("bonds", r.bonds);
+  out.int_line("charge", r.charge);
+  out.text_line("formula", r.formula);
+  out.key("formula_entries");
+  if (r.formula_entries.empty()) out.put('-');
   for (std::size_t k = 0; k < r.formula_entries.size(); ++k) {
     const auto& e = r.formula_entries[k];
-    out += k == 0 ? "[" : " [";
-    append_int(out, e[0]);
-    out += ',';
-    append_int(out, e[1]);
-    out += ',';
-    append_int(out, e[2]);
-    out += ']';
+    out.put(k == 0 ? "[" : " [");
+    out.put_int(e[0]);
+    out.put(',');
+    out.put_int(e[1]);
+    out.put(',');
+    out.put_int(e[2]);
+    out.put(']');
   }
-  out += '\n';
-  if (!r.formula_ok) text_line(out, "formula_error", qen::kFormulaLimitText);
-  int_line(out, "hydrogens", r.hydrogens);
-  append_fixed(line(out, "weight"), r.weight, 5);
-  out += '\n';
-  append_fixed(line(out, "exact_mass"), r.exact_mass, 6);
-  out += '\n';
-  int_line(out, "rings", r.rings);
-  line(out, "ring_sizes");
-  if (r.ring_sizes.empty()) out += '-';
+  out.put('\n');
+  if (!r.formula_ok) out.text_line("formula_error", qen::kFormulaLimitText);
+  out.int_line("hydrogens", r.hydrogens);
+  out.key("weight");
+  out.put_fixed(r.weight, 5);
+  out.put('\n');
+  out.key("exact_mass");
+  out.put_fixed(r.exact_mass, 6);
+  out.put('\n');
+  out.int_line("rings", r.rings);
+  out.key("ring_sizes");
+  if (r.ring_sizes.empty()) out.put('-');
   for (std::size_t k = 0; k < r.ring_sizes.size(); ++k) {
-    if (k > 0) out += ' ';
-    append_int(out, r.ring_sizes[k]);
+    if (k > 0) out.put(' ');
+    out.put_int(r.ring_sizes[k]);
   }
-  out += '\n';
-  int_line(out, "rings_in_molecule", r.rings_in_molecule);
-  int_line(out, "aromatic_rings", r.aromatic_rings);
-  line(out, "groups");
+  out.put('\n');
+  out.int_line("rings_in_molecule", r.rings_in_molecule);
+  out.int_line("aromatic_rings", r.aromatic_rings);
+  out.key("groups");
   bool any = false;
   for (int k = 0; k < qen::FrgTypeCount; ++k) {
     const int count = r.groups[static_cast<std::size_t>(k)];
     if (count == 0) continue;  // 29 kinds, mostly absent
-    if (any) out += "  ";
+    if (any) out.put("  ");
     any = true;
-    out += qen::FrgTypeName(k);
-    out += '=';
-    append_int(out, count);
+    out.put(qen::FrgTypeName(k));
+    out.put('=');
+    out.put_int(count);
   }
-  if (!any) out += '-';
-  out += '\n';
-  line(out, "props");
-  if (r.items.empty()) out += '-';
+  if (!any) out.put('-');
+  out.put('\n');
+  out.key("props");
+  if (r.items.empty()) out.put('-');
   for (std::size_t k = 0; k < r.items.size(); ++k) {
-    if (k > 0) out += "  ";
-    append_printable(out, r.items[k].name);
-    out += '=';
-    if (r.items[k].number) append_readable(out, r.items[k].value);
-    else append_printable(out, r.items[k].text);
+    if (k > 0) out.put("  ");
+    out.put_printable(r.items[k].name);
+    out.put('=');
+    if (r.items[k].number) out.put_readable(r.items[k].value);
+    else out.put_printable(r.items[k].text);
   }
-  out += '\n';
-  text_line(out, "coords", r.coords ? "yes" : "no");
+  out.put('\n');
+  out.text_line("coords", r.coords ? "yes" : "no");
   if (r.folded_hydrogens > 0) {
-    line(out, "folded_hydrogens");
-    append_int(out, r.folded_hydrogens);
-    out += '\n';
+    out.key("folded_hydrogens");
+    out.put_int(r.folded_hydrogens);
+    out.put('\n');
   }
   if (r.inchi_wanted) {
-    text_line(out, "inchi", r.inchi.empty() ? std::string_view("-") : std::string_view(r.inchi));
-    text_line(out, "inchikey", r.inchikey.empty() ? std::string_view("-") : std::string_view(r.inchikey));
-    if (!r.inchi_message.empty()) text_line(out, "inchi_message", printable(r.inchi_message));
+    out.text_line("inchi", r.inchi.empty() ? std::string_view("-") : std::string_view(r.inchi));
+    out.text_line("inchikey", r.inchikey.empty() ? std::string_view("-") : std::string_view(r.inchikey));
+    if (!r.inchi_message.empty()) out.text_line("inchi_message", printable(r.inchi_message));
   }
-  if (r.smiles) text_line(out, "smiles", *r.smiles);
+  if (r.smiles) out.text_line("smiles", *r.smiles);
 }
 
 // ---- JSON: each record an object inside the "records" array, laid out as the whole document is ----
