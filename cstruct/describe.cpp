@@ -110,10 +110,13 @@ void DescribeItems(const TSDItems& Items, std::vector<StructDescription::Item>& 
 }
 
 bool SdValueIsNumber(std::string_view Text, double& Value) {
-  const auto first = Text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return false;
-  const auto last = Text.find_last_not_of(" \t");
-  std::string_view t = Text.substr(first, last - first + 1);
+  // The blanks around the number (spaces and tabs) are left out.
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t first = 0, end = Text.size();
+  while (first < end && blank(Text[first])) ++first;
+  if (first == end) return false;
+  while (blank(Text[end - 1])) --end;
+  std::string_view t = Text.substr(first, end - first);
   std::size_t i = 0;
   if (t[i] == '-' || t[i] == '+') ++i;
   int points = 0, digits = 0;

@@ -117,4 +117,22 @@ TEST(Describe, GroupNamesAreTheEnumerationNames) {
   EXPECT_STREQ(qen::FrgTypeName(qen::FrgTypeCount), "");
 }
 
+// A data item's text is a number when it holds one decimal number with blanks (spaces, tabs) around it only.
+TEST(Describe, SdValueIsOneNumberBetweenBlanks) {
+  const struct {
+    const char* text;
+    bool number;
+    double value;
+  } cases[] = {
+      {"258", true, 258},   {" -7.25\t", true, -7.25}, {"\t+.5  ", true, 0.5}, {"1e5", true, 1e5},
+      {"", false, 0},       {" \t ", false, 0},        {"12 34", false, 0},    {"1.2.3", false, 0},
+      {"7 x", false, 0},    {"- 1", false, 0},         {"\n1", false, 0},      {"1e", false, 0},
+  };
+  for (const auto& c : cases) {
+    double value = -1;
+    EXPECT_EQ(qen::SdValueIsNumber(c.text, value), c.number) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.number ? c.value : -1) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
