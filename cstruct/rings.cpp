@@ -291,17 +291,17 @@ class ShortestRingWalk {
   std::array<AtomSet, MaxAtoms + 1> within_;  // entries 0..target_-1 are set
 };
 
-// True when the walk from `a` could only find a ring the list holds already (kept[0..count-1], the atoms of
-// each ring), so that it may be left out: `a` has two partners u and w in the core, bonds in the core are
-// listed at both ends, and one shortest path joins u and w without passing `a` (the walk's rings are a plus
-// each such path). The path is unique when every distance from u along it is taken by one atom only: going
-// back from w, the next atom of a shortest path is a partner one step nearer to u, and there must be exactly
-// one at each step. False whenever this cannot be shown; the walk then runs.
-bool only_known_ring(const RingGraph& g, AtomSet core, int a, const std::array<AtomSet, MaxRings>& kept,
-                     int count) {
+// The one ring the walk from `a` would find, worked out without the walk; 0 when that cannot be shown (the
+// walk then runs), else the ring's size, its atoms as a set (`ring`) and in the walk's order (`at`, the tail
+// zeroed). It applies when `a` has two partners u and w in the core, bonds in the core are listed at both
+// ends, and one shortest path joins u and w without passing `a`: the walk's rings are `a` with each such path,
+// so there is one, and the walk records it from `a` towards whichever of u and w comes first in a's slots.
+// The path is unique when every distance from u along it is taken by one atom only: going back from w, the
+// next atom of a shortest path is a partner one step nearer to u, and there must be exactly one at each step.
+int one_shortest_ring(const RingGraph& g, AtomSet core, int a, AtomSet& ring, std::array<std::uint8_t, 64>& at) {
   const AtomSet partners = g.succ[a] & core;
   const AtomSet second = partners & (partners - 1);
-  if (second == 0 || (second & (second - 1)) != 0) return false;  // not exactly two partners
+  if (second == 0 || (second & (second - 1)) != 0) return 0;  // not exactly two partners
   const int u = std::countr_zero(partners), w = std::countr_zero(second);
   const AtomSet allowed = core & ~bit(a);
   // Breadth-first levels from u until w: level[k] holds the atoms k bonds from u.
@@ -313,21 +313,34 @@ bool only_known_ring(const RingGraph& g, AtomSet core, int a, const std::array<A
     AtomSet next = 0;
     for (AtomSet rest = level[d]; rest != 0; rest &= rest - 1) next |= g.succ[std::countr_zero(rest)];
     next &= allowed & ~seen;
-    if (next == 0) return false;  // u and w are joined only through a
+    if (next == 0) return 0;  // u and w are joined only through a: no ring
     level[++d] = next;
     seen |= next;
   }
-  AtomSet ring = bit(a) | bit(w);
+  // The path from w back to u: path[0] = w, path[d] = u.
+  std::array<std::uint8_t, MaxAtoms + 1> path;
+  path[0] = static_cast<std::uint8_t>(w);
+  ring = bit(a) | bit(w);
   int on = w;
   for (int k = d - 1; k >= 0; --k) {
     const AtomSet step = g.succ[on] & level[k];
-    if (step == 0 || (step & (step - 1)) != 0) return false;  // two shortest paths (or none)
+    if (step == 0 || (step & (step - 1)) != 0) return 0;  // two shortest paths (or none)
     ring |= step;
     on = std::countr_zero(step);
+    path[static_cast<std::size_t>(d - k)] = static_cast<std::uint8_t>(on);
   }
-  for (int r = 0; r < count; ++r)
-    if ((ring & ~kept[r]) == 0) return true;
-  return false;
+  bool w_first = false;
+  for (int i = 0; i < g.deg[a]; ++i) {
+    const int p = g.out[a][i];
+    if (p == u || p == w) {
+      w_first = p == w;
+      break;
+    }
+  }
+  at.fill(0);
+  at[0] = static_cast<std::uint8_t>(a);
+  for (int i = 0; i <= d; ++i) at[static_cast<std::size_t>(i + 1)] = path[static_cast<std::size_t>(w_first ? i : d - i)];
+  return d + 2;
 }
 
 std::uint8_t ring_code(int size) {
@@ -386,7 +399,7 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
   const AtomSet cycles = g.plain_cycles(core);
   std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
   // Every bond inside the core listed at both of its ends: the walk then follows bonds as an undirected
-  // graph, and only_known_ring may stand in for it.
+  // graph, and one_shortest_ring may stand in for it.
   bool symmetric = true;
   for (AtomSet rest = core; rest != 0 && symmetric; rest &= rest - 1) {
     const int v = std::countr_zero(rest);
@@ -406,7 +419,24 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
       }
       continue;
     }
-    if (symmetric && only_known_ring(g, core, a, kept, RingList.NrOfRings)) continue;
+    if (symmetric) {
+      AtomSet ring = 0;
+      std::array<std::uint8_t, 64> at;
+      const int size = one_shortest_ring(g, core, a, ring, at);
+      if (size > 0) {  // what the walk below does with its one ring
+        bool known = false;
+        for (int k = 0; k < RingList.NrOfRings && !known; ++k) known = (ring & ~kept[k]) == 0;
+        if (known) continue;
+        if (RingList.NrOfRings < MaxRings) {
+          kept[RingList.NrOfRings] = ring;
+          RingType& entry = RingList.RList[++RingList.NrOfRings];
+          entry.RingSize = static_cast<std::uint8_t>(size);
+          entry.AtList.items = at;
+        }
+        done |= ring & g.few_bonds;
+        continue;
+      }
+    }
     ShortestRingWalk(g, core, a, found).run();
     for (int r = 0; r < found.count; ++r) {
       const AtomSet ring = found.atoms[r];
