@@ -85,7 +85,7 @@ class TextFile {
   bool ReadLnView(std::string_view& Line);
   //! Whether the line the last ReadLn or ReadLnView gave holds a NUL byte (binary data in a text): found once
   //! per block of the file, so a reader that must reject such lines needs no search of its own per line.
-  bool LastLineHasNul() const;
+  bool LastLineHasNul() const { return FLastNul; }
   //! Skips the rest of the current line and moves to the start of the next one.
   void SkipLn();
   //! Reads one character; a line end (LF, CR LF or CR) reads as one '\n'; EofChar at the end of the file.
@@ -109,6 +109,7 @@ class TextFile {
   struct Impl;
   std::unique_ptr<Impl> d;
   long FLineNo = 1;
+  bool FLastNul = false;  // the line the last ReadLn or ReadLnView gave holds a NUL byte
 
   Impl& reading();  // raises unless open for reading
   int peek();       // next character, a line end as '\n'; -1 at the end

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include "host/QEN_textfile.h"
 #include "host/numbers_p.h"
@@ -46,7 +47,6 @@ struct TextFile::Impl {
   // The next NUL byte at or after cur in this block, the same way: a text file has none, so the block is
   // looked through once, not every line.
   const char* next_nul = nullptr;
-  bool last_nul = false;  // the line the last ReadLn or ReadLnView gave holds a NUL byte
   // No CR and no NUL byte lies in [cur, clean_end) (null when not known): a line whose LF comes before it
   // is handed out by ReadLnView with one search, for its LF. Known once both searches of the block have
   // been made and found nothing in this stretch; forgotten with the block.
@@ -125,7 +125,6 @@ struct TextFile::Impl {
     source.clear();
     source.shrink_to_fit();
     cur = lim = next_lf = next_cr = next_nul = clean_end = nullptr;
-    last_nul = false;
     source_done = false;
     block_offset = 0;
   }
@@ -135,12 +134,14 @@ TextFile::TextFile() : d(std::make_unique<Impl>()) {}
 TextFile::~TextFile() {
   if (d) d->close_quietly();
 }
-TextFile::TextFile(TextFile&&) noexcept = default;
+TextFile::TextFile(TextFile&& other) noexcept
+    : d(std::move(other.d)), FLineNo(other.FLineNo), FLastNul(std::exchange(other.FLastNul, false)) {}
 TextFile& TextFile::operator=(TextFile&& other) noexcept {
   if (this != &other) {
     if (d) d->close_quietly();
     d = std::move(other.d);
     FLineNo = other.FLineNo;
+    FLastNul = std::exchange(other.FLastNul, false);
   }
   return *this;
 }
@@ -160,6 +161,7 @@ void TextFile::Reset(const std::string& FileName) {
   d->close_quietly();
   d->out.clear();
   FLineNo = 1;
+  FLastNul = false;
   if (FileName == "-") {
     d->file = stdin;
   } else {
@@ -177,6 +179,7 @@ void TextFile::ResetText(std::string Text, long FirstLineNo) {
   d->close_quietly();
   d->out.clear();
   FLineNo = FirstLineNo;
+  FLastNul = false;
   d->name = "text";
   d->source = std::move(Text);
   d->cur = d->source.data();
@@ -190,6 +193,7 @@ void TextFile::Rewrite(const std::string& FileName) {
   d->close_quietly();
   d->out.clear();
   FLineNo = 1;
+  FLastNul = false;
   if (FileName == "-") {
     d->file = stdout;
   } else {
@@ -206,6 +210,7 @@ void TextFile::RewriteText() {
   d->close_quietly();
   d->out.clear();
   FLineNo = 1;
+  FLastNul = false;
   d->name = "text";
   d->to_memory = true;
   d->mode = Mode::Write;
@@ -216,6 +221,7 @@ void TextFile::Append(const std::string& FileName) {
   d->close_quietly();
   d->out.clear();
   FLineNo = 1;
+  FLastNul = false;
   d->file = open_or_raise(FileName, "ab", "appending");
   d->owns_file = true;
   d->name = FileName;
@@ -232,6 +238,7 @@ void TextFile::Close() {
   if (d->file && d->owns_file && std::fclose(d->file) != 0 && ok) ok = false, err = errno;
   d->file = nullptr;
   d->close_quietly();
+  FLastNul = false;
   if (!ok) throw EInOutError("cannot finish writing '" + d->name + "': " + std::strerror(err));
 }
 
@@ -246,8 +253,6 @@ std::int64_t TextFile::Position() const {
   const char* base = d->file ? d->block.get() : d->source.data();
   return d->block_offset + (d->cur - base);
 }
-
-bool TextFile::LastLineHasNul() const { return d && d->last_nul; }
 
 bool TextFile::IsOpen() const { return d && d->mode != Mode::Closed; }
 bool TextFile::IsReading() const { return d && d->mode == Mode::Read; }
@@ -301,10 +306,10 @@ void TextFile::ReadLn(std::string& Line) {
   Line.clear();
   const long first = FLineNo;
   bool too_long = false;
-  f.last_nul = false;
+  FLastNul = false;
   while (f.has_data(FLineNo)) {
     const char* eol = f.find_eol();
-    f.last_nul = f.last_nul || f.nul_before(eol);
+    FLastNul = FLastNul || f.nul_before(eol);
     if (!too_long) {
       const auto room = kMaxLine - Line.size(), have = static_cast<std::size_t>(eol - f.cur);
       too_long = have > room;
@@ -334,7 +339,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
       const char* eol = static_cast<const char*>(p);
       Line = std::string_view(g->cur, static_cast<std::size_t>(eol - g->cur));
       g->cur = eol + 1;
-      g->last_nul = false;
+      FLastNul = false;
       ++FLineNo;
       return true;
     }
@@ -342,7 +347,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
   Impl& f = d && d->mode == Mode::Read ? *d : reading();
   if (!f.has_data(FLineNo)) {
     Line = {};
-    f.last_nul = false;
+    FLastNul = false;
     return false;
   }
   const char* eol = f.find_eol();
@@ -352,7 +357,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
   // in-memory text (one block) as in a file.
   if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim) && static_cast<std::size_t>(eol - f.cur) <= kMaxLine) {
     Line = std::string_view(f.cur, static_cast<std::size_t>(eol - f.cur));
-    f.last_nul = f.nul_before(eol);
+    FLastNul = f.nul_before(eol);
     f.cur = eol;
     f.consume_eol(FLineNo);
   } else {
