@@ -115,6 +115,34 @@ struct TextFile::Impl {
 
   bool has_data(long line) { return cur < lim || refill(line); }
 
+  // ReadLnView's general way, kept out of line so that the common way above needs no registers saved.
+  [[gnu::noinline]] static bool read_view(TextFile& t, std::string_view& Line) {
+    Impl& f = t.d && t.d->mode == Mode::Read ? *t.d : t.reading();
+    if (!f.has_data(t.FLineNo)) {
+      Line = {};
+      t.FLastNul = false;
+      return false;
+    }
+    const char* eol = f.find_eol();
+    // A line that ends inside the block is handed out where it lies. One that runs to the end of the block,
+    // or whose CR is the block's last byte (the LF that may follow needs the next block, which overwrites
+    // this one), is gathered in the line buffer instead; so is one too long to keep, which fails there, in
+    // an in-memory text (one block) as in a file.
+    if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim) && static_cast<std::size_t>(eol - f.cur) <= kMaxLine) {
+      Line = std::string_view(f.cur, static_cast<std::size_t>(eol - f.cur));
+      t.FLastNul = f.nul_before(eol);
+      f.cur = eol;
+      f.consume_eol(t.FLineNo);
+    } else {
+      t.ReadLn(f.line);
+      Line = f.line;
+    }
+    // Both searches of the block reach past the line just read: the lines up to the nearer of their finds
+    // take the common way.
+    if (f.next_cr && f.next_nul && f.next_cr >= f.cur && f.next_nul >= f.cur) f.clean_end = std::min(f.next_cr, f.next_nul);
+    return true;
+  }
+
   void close_quietly() {
     if (file && owns_file) std::fclose(file);
     else if (file && mode == Mode::Write) std::fflush(file);
@@ -331,8 +359,8 @@ void TextFile::ReadLn(std::string& Line) {
 
 bool TextFile::ReadLnView(std::string_view& Line) {
   // Most lines: an LF ends them before the next CR or NUL of the block, so they are found with one search
-  // and need none of the checks below (nor a check of the mode: clean_end is null unless reading). The
-  // search stops after kMaxLine characters; a longer line goes the general way and fails there.
+  // and need none of the checks of the general way (nor a check of the mode: clean_end is null unless
+  // reading). The search stops after kMaxLine characters; a longer line goes the general way and fails there.
   if (Impl* g = d.get(); g && g->cur < g->clean_end) {
     const auto left = std::min(static_cast<std::size_t>(g->clean_end - g->cur), kMaxLine + 1);
     if (const void* p = std::memchr(g->cur, '\n', left)) {
@@ -344,31 +372,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
       return true;
     }
   }
-  Impl& f = d && d->mode == Mode::Read ? *d : reading();
-  if (!f.has_data(FLineNo)) {
-    Line = {};
-    FLastNul = false;
-    return false;
-  }
-  const char* eol = f.find_eol();
-  // A line that ends inside the block is handed out where it lies. One that runs to the end of the block,
-  // or whose CR is the block's last byte (the LF that may follow needs the next block, which overwrites
-  // this one), is gathered in the line buffer instead; so is one too long to keep, which fails there, in an
-  // in-memory text (one block) as in a file.
-  if (eol != f.lim && !(*eol == '\r' && eol + 1 == f.lim) && static_cast<std::size_t>(eol - f.cur) <= kMaxLine) {
-    Line = std::string_view(f.cur, static_cast<std::size_t>(eol - f.cur));
-    FLastNul = f.nul_before(eol);
-    f.cur = eol;
-    f.consume_eol(FLineNo);
-  } else {
-    ReadLn(f.line);
-    Line = f.line;
-  }
-  // Both searches of the block reach past the line just read: the lines up to the nearer of their finds
-  // take the way above.
-  if (f.next_cr && f.next_nul && f.next_cr >= f.cur && f.next_nul >= f.cur)
-    f.clean_end = std::min(f.next_cr, f.next_nul);
-  return true;
+  return Impl::read_view(*this, Line);
 }
 
 std::string TextFile::ReadLn() {
