@@ -11,6 +11,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "host/QEN_textfile.h"
 #include "host/numbers_p.h"
 
@@ -26,6 +30,21 @@ constexpr std::size_t kMaxLine = 1024 * 1024;
 constexpr std::size_t kMaxToken = 256;
 
 enum class Mode { Closed, Read, Write };
+
+// The first LF in [p, end), or null. Lines are short, a few dozen characters: sixteen at a time inline costs
+// less than a call of memchr per line.
+inline const char* find_lf(const char* p, const char* const end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (; end - p >= 16; p += 16) {
+    const int hits = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+  }
+#endif
+  for (; p != end; ++p)
+    if (*p == '\n') return p;
+  return nullptr;
+}
 
 }  // namespace
 
@@ -363,8 +382,7 @@ bool TextFile::ReadLnView(std::string_view& Line) {
   // reading). The search stops after kMaxLine characters; a longer line goes the general way and fails there.
   if (Impl* g = d.get(); g && g->cur < g->clean_end) {
     const auto left = std::min(static_cast<std::size_t>(g->clean_end - g->cur), kMaxLine + 1);
-    if (const void* p = std::memchr(g->cur, '\n', left)) {
-      const char* eol = static_cast<const char*>(p);
+    if (const char* eol = find_lf(g->cur, g->cur + left)) {
       Line = std::string_view(g->cur, static_cast<std::size_t>(eol - g->cur));
       g->cur = eol + 1;
       FLastNul = false;
