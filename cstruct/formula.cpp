@@ -58,9 +58,11 @@ LabelledHydrogens labelled_hydrogens(const TCTab& tab) {
   // Most structures have no labelled hydrogen atom at all: one look at the elements settles that. A hydrogen
   // atom is labelled when its mass number is set and is not hydrogen's own (IsIsotopeLabel).
   const int plain_mass = IntAtWeight(kHydrogen);
-  for (int i = 1; i <= tab.NAtoms() && !found.any; ++i) {
+  const int n = tab.NAtoms();
+  for (int i = 1; i <= n && !found.any; ++i) {
+    if (tab.GetAtNum(i) != kHydrogen) continue;
     const std::uint8_t mass = tab.GetAtWeight(i);
-    found.any = tab.GetAtNum(i) == kHydrogen && mass != 0 && mass != plain_mass;
+    found.any = mass != 0 && mass != plain_mass;
   }
   if (!found.any) return found;
   std::array<std::int32_t, 256>& count = found.count;
