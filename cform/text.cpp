@@ -1,5 +1,8 @@
 // Formula text, comparison and masses. Every output follows the stored entry order; nothing is sorted.
 #include <algorithm>
+#include <array>
+#include <charconv>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,22 +41,36 @@ std::string FormulaText(const TFormulaRec& Formula, TIsotVisib Isotopes, bool Us
 }
 
 std::string CompactFormulaText(const TFormulaRec& Formula) {
-  std::string text;
+  // At most 20 entries of "[255Xx]255": the text is put together in a buffer and made a string once.
+  std::array<char, MaxFormulaEntries * 16> text;
+  std::size_t len = 0;
+  const auto number = [&](std::int32_t v) {
+    len = static_cast<std::size_t>(std::to_chars(text.data() + len, text.data() + text.size(), v).ptr - text.data());
+  };
+  const auto symbol = [&](std::int32_t z) {
+    const std::string s = CElemSymb(z);
+    std::memcpy(text.data() + len, s.data(), s.size());
+    len += s.size();
+  };
   const std::int32_t n = std::clamp(Formula.FLeng, 0, MaxFormulaEntries);
   for (int k = 1; k <= n; ++k) {
     const std::int32_t z = Formula.AtNum[k], a = Formula.AtWgt[k], count = Formula.AtCnt[k];
     if (z < 1 || z > MaxAtomicNumber || count < 1) continue;
-    if (z == 1 && a == 2)
-      text += 'D';
-    else if (z == 1 && a == 3)
-      text += 'T';
-    else if (IsIsotopeLabel(z, a))
-      text += '[' + std::to_string(a) + CElemSymb(z) + ']';  // "[13C]", never "13C" after a count
-    else
-      text += CElemSymb(z);
-    if (count > 1) text += std::to_string(count);
+    if (z == 1 && a == 2) {
+      text[len++] = 'D';
+    } else if (z == 1 && a == 3) {
+      text[len++] = 'T';
+    } else if (IsIsotopeLabel(z, a)) {  // "[13C]", never "13C" after a count
+      text[len++] = '[';
+      number(a);
+      symbol(z);
+      text[len++] = ']';
+    } else {
+      symbol(z);
+    }
+    if (count > 1) number(count);
   }
-  return text;
+  return std::string(text.data(), len);
 }
 
 std::string TMolForm::AsString(std::int32_t fmt) const {
