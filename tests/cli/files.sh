@@ -81,6 +81,17 @@ grep -q '^  props             MELTP=12.5  BOILP=300  CAS_RN=64-17-5$' "$work/out
 grep -q '^  formula_error     the formula needs' "$work/out" || fail "info text: no formula_error line"
 grep -q 'odd-records.sdf: 10 records (sdf), 4 failed$' "$work/out" || fail "info text: summary: $(tail -1 "$work/out")"
 
+# Numbers of data items in the text for people, as "%.10g" writes them: exponents from ten digits up and
+# below 1e-4, zeros padded out below that, and a value of eleven digits rounded to ten.
+printf 'methane\n  test\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n    0.0000    0.0000    0.0000 C   0  0  0  0  0  0  0  0  0  0  0  0\nM  END\n' >"$work/nums.sdf"
+for item in A=1e10 B=0.0001 C=0.00001 D=12345.678 E=12345678901 F=1e5 G=-0.5; do
+  printf '> <%s>\n%s\n\n' "${item%%=*}" "${item#*=}" >>"$work/nums.sdf"
+done
+echo '$$$$' >>"$work/nums.sdf"
+expect_ok info "$work/nums.sdf"
+grep -q '^  props             A=1e+10  B=0.0001  C=1e-05  D=12345.678  E=1.23456789e+10  F=100000  G=-0.5$' "$work/out" ||
+  fail "info text: numbers: $(grep props "$work/out")"
+
 # CONTAB and CTABG: several blocks in one file.
 cat >"$work/two.contab" <<'BLOCKS'
 first block: /CONTAB 5 2
