@@ -190,6 +190,9 @@ struct SubstructureOptions {
 };
 
 class TCTab;
+namespace detail {
+struct TableFill;
+}
 
 //! A pattern made ready once for the search of many tables (one pattern over a whole file): its bond graph, and
 //! what a table must hold for the pattern to fit in it (atoms of each element, bonds of each kind between two
@@ -553,6 +556,7 @@ class TCTab : public TComponent {
   std::int32_t ring_set(RingListType& RingList) const;  //!< FindSSSR without its AtFlag scratch
   bool read_sd(TextFile& InFile, TProps& Props, TSDItems* Items);
   friend class SubstructurePattern;  // takes the pattern's atoms in as the search does
+  friend struct detail::TableFill;   // the readers store a record's atoms straight into the slots
 
   TNotifyEvent FOnChange;
   std::int32_t FNumValidAtoms = 0;

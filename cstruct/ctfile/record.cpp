@@ -381,9 +381,51 @@ struct BondLists {
 };
 }  // namespace
 
+// The atoms of a record into a table just cleared, slot by slot as AddAtom enters them one by one: the lists
+// BondLists gives (distinct partners 1..63, packed, none the atom itself) are lists AddAtom takes as they stand,
+// and the coordinates read go in as SetFileCoords sets them.
+struct TableFill {
+  template <typename Lists>
+  static void atoms(TCTab& tab, const CTabRecord& rec, const Lists& lists,
+                    const std::array<std::array<float, 3>, MaxAtoms>& normalised) {
+    // As AddAtom, which takes at most MaxAtoms: the count and the high-water mark, then each slot's chemistry,
+    // hydrogens by the valence rule, the bond list and the coordinates read (the display attributes stay).
+    const std::int32_t added = static_cast<std::int32_t>(std::min<std::size_t>(rec.atnum.size(), MaxAtoms));
+    tab.FNumValidAtoms = added;
+    tab.FUsedSlots = std::max(tab.FUsedSlots, added);
+    for (std::int32_t s = 1; s <= added; ++s) {
+      const auto i = static_cast<std::size_t>(s - 1);
+      CTElem& a = tab.FAtomEntries[s];
+      a.AtNum = rec.atnum[i];
+      a.AtWeight = rec.weight[i];
+      a.AtFlag = 0;
+      a.Attrib = 0;
+      a.Charge = rec.charge[i];
+      auto& read = tab.FReadCoords[s];
+      if (rec.bonds_done) {
+        for (std::size_t d = 0; d < 3; ++d) a.Coords[static_cast<int>(d) + 1] = normalised[i][d];
+        read.File = rec.raw[i];
+        read.Coords = normalised[i];
+        read.Set = true;
+      } else {
+        a.Coords.items = {};
+        read = {};
+      }
+      const std::size_t listed = lists.count[static_cast<std::size_t>(s)];
+      for (std::size_t j = 0; j < MaxConn; ++j) {
+        const bool used = j < listed;
+        a.ConnTo.items[j] = used ? lists.partner[static_cast<std::size_t>(s)][j] : std::uint8_t{0};
+        a.TypConn.items[j] = used ? lists.type[static_cast<std::size_t>(s)][j] : std::uint8_t{0};
+      }
+      a.BondStereo.items = {};
+      tab.FHCount[s] = -1;
+    }
+  }
+};
+
 void commit_ctab(TCTab& tab, const CTabRecord& rec) {
   tab.Clear();
-  std::array<std::array<float, 3>, MaxAtoms> normalised{};  // the record holds at most as many atoms
+  std::array<std::array<float, 3>, MaxAtoms> normalised;  // the record holds at most as many atoms
   TCoordFrame frame;
   if (rec.bonds_done)
     frame = normalise_coords(std::span(rec.raw.data(), rec.raw.size()), std::span(normalised.data(), rec.raw.size()));
@@ -395,20 +437,7 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
       lists.enter(static_cast<std::size_t>(b.first), static_cast<std::size_t>(b.second), static_cast<std::uint8_t>(b.type));
     if (rec.bonds_done) lists.complete(static_cast<std::size_t>(rec.n));
   }
-  for (std::size_t i = 0; i < rec.atnum.size(); ++i) {
-    CTElem e;
-    e.AtNum = rec.atnum[i];
-    e.AtWeight = rec.weight[i];
-    e.Charge = rec.charge[i];
-    if (rec.bonds_done)
-      for (int d = 1; d <= 3; ++d) e.Coords[d] = normalised[i][static_cast<std::size_t>(d - 1)];
-    if (whole)
-      for (std::size_t j = 0; j < lists.count[i + 1]; ++j) {
-        e.ConnTo[static_cast<int>(j) + 1] = lists.partner[i + 1][j];
-        e.TypConn[static_cast<int>(j) + 1] = lists.type[i + 1][j];
-      }
-    tab.AddAtom(e);
-  }
+  TableFill::atoms(tab, rec, lists, normalised);
   tab.SetNAtoms(rec.n);  // atoms the input did not reach stay empty
   // The bonds at their first atom in file order (a repeated bond takes its last type), then, for a complete
   // bond block, at their other end.
@@ -416,11 +445,8 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
     for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
     if (rec.bonds_done) tab.MakeSymmetricConnections();
   }
-  if (rec.bonds_done) {
-    // The coordinates as read stay beside the normalised ones, for everything that leaves the library.
-    tab.SetFileCoordFrame(frame);
-    for (std::size_t i = 0; i < rec.atnum.size(); ++i) tab.SetFileCoords(static_cast<std::int32_t>(i + 1), rec.raw[i]);
-  }
+  // The coordinates as read stay beside the normalised ones, for everything that leaves the library.
+  if (rec.bonds_done) tab.SetFileCoordFrame(frame);
   // Wedges and hashes after the bonds are complete: the mark sits at the bond's first atom.
   for (const auto& b : rec.bonds)
     if (b.stereo != 0) tab.SetBondStereo(b.first, b.second, static_cast<std::uint8_t>(b.stereo));
