@@ -84,11 +84,16 @@ bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::arr
   const Real sx = ex > Real(1e-6) ? Real(800) / ex : Real(0);
   const Real sy = ey > Real(1e-6) ? Real(600) / ey : Real(0);
   Real s = std::max(sx, sy);
-  for (const auto& p : raw)
-    for (std::size_t d = 0; d < 3; ++d) {
-      const Real dist = p[d] - lo[d];
-      if (dist * s > Real(32767)) s = Real(32767) / dist;
-    }
+  // The cap, atom by atom. Nearly always no extent reaches 32767 at this scale, and then no atom does: an
+  // atom's distance from the smallest value is at most the extent, and the rounded product keeps that order.
+  bool capped = false;
+  for (std::size_t d = 0; d < 3; ++d) capped = capped || !((hi[d] - lo[d]) * s <= Real(32767));
+  if (capped)
+    for (const auto& p : raw)
+      for (std::size_t d = 0; d < 3; ++d) {
+        const Real dist = p[d] - lo[d];
+        if (dist * s > Real(32767)) s = Real(32767) / dist;
+      }
   // The frame that takes the normalised numbers back to the file's: file = lo + normalised / s.
   frame = TCoordFrame{};
   if (!raw.empty())
