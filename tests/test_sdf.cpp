@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -309,6 +310,44 @@ TEST_P(FreeFormats, ReadLikeTheColumnLayout) {
 
 INSTANTIATE_TEST_SUITE_P(Sdf, FreeFormats, testing::ValuesIn(kForms), [](const auto& i) { return std::string(i.param.name); });
 
+// Coordinates in their ten columns are read by a quicker way than the free-format fields; lines at the edges of
+// that way (the widest numbers it takes, the first it leaves to the others) give the values, to the bit, and
+// the table that the same numbers give written with single blanks.
+struct ColumnCase {
+  const char* name;
+  std::string column;  // one atom line
+  std::string free;    // the same numbers, single blanks
+};
+
+const ColumnCase kColumnCases[] = {
+    {"Plain", "   -0.8660    1.2990    0.0000 C   0  0  0  0  0  0", "-0.866 1.299 0 C 0 0"},
+    {"WidestFields", "-1234.5678 9999.9999 -999.9999 N   0  0  0", "-1234.5678 9999.9999 -999.9999 N 0 0"},
+    {"FiveDigitsBeforeThePoint", "12345.6789    1.2500   -0.0001 O   0  0  0", "12345.6789 1.25 -0.0001 O 0 0"},
+    {"NegativeZeros", "   -0.0000    0.0000   -0.0000 C   0  0  0", "-0 0 -0 C 0 0"},
+    {"NoDigitBeforeThePoint", "    -.5000     .2500    0.0000 C   0  0  0", "-0.5 0.25 0 C 0 0"},
+    {"TabBeforeTheFirstField", "\t  -0.8660    1.2990    0.0000 C   0  0  0", "-0.866 1.299 0 C 0 0"},
+    {"TwoDigitMassAndCharge", "    1.0000    2.0000    3.0000 C  -1  3  0", "1 2 3 C -1 3"},
+    {"ChargeBeforeATab", "    1.0000    2.0000    3.0000 Cl  0  5\t0", "1 2 3 Cl 0 5"},
+};
+
+class ColumnCoordinates : public testing::TestWithParam<ColumnCase> {};
+
+TEST_P(ColumnCoordinates, ReadLikeSingleBlanks) {
+  const auto& c = GetParam();
+  Reader ref(record("mol", 1, 0, c.free + "\nM  END\n"));
+  Reader got(record("mol", 1, 0, c.column + "\nM  END\n"));
+  const bool ref_result = ref.next();
+  EXPECT_EQ(got.next(), ref_result);
+  EXPECT_TRUE(fuzz::identical(ref.tab, got.tab));
+  EXPECT_EQ(got.tab.ReadError(), ref.tab.ReadError());
+  for (int d = 1; d <= 3; ++d) {
+    const double want = ref.tab.GetFileCoords(1, d), have = got.tab.GetFileCoords(1, d);
+    EXPECT_EQ(std::memcmp(&want, &have, sizeof want), 0) << "axis " << d << ": " << have << " for " << want;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sdf, ColumnCoordinates, testing::ValuesIn(kColumnCases), [](const auto& i) { return std::string(i.param.name); });
+
 // Fields that are no number, wherever they stand in the line, raise with the field and its line.
 struct BadFieldCase {
   const char* name;
@@ -325,6 +364,8 @@ const BadFieldCase kBadFields[] = {
     {"RealMassDifference", "0 0 0 O 0.5 0\n1 0 0 H 0 0\n1 2 1\n", "line 5: '0.5' is not an integer"},
     {"DoubleSignCharge", "0 0 0 O 0 --1\n1 0 0 H 0 0\n1 2 1\n", "line 5: '--1' is not an integer"},
     {"RealBondAtom", "0 0 0 O 0 0\n1 0 0 H 0 0\n1.0 2 1\n", "line 7: '1.0' is not an integer"},
+    {"ColumnsRunTogether", "    0.0000    0.0000    0.0000 O   0  0\n    1.0000-1234.5678    0.0000 H   0  0\n1 2 1\n",
+     "line 6: '1.0000-1234.5678' is not a number"},
 };
 
 class BadFields : public testing::TestWithParam<BadFieldCase> {};

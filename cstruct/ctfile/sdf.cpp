@@ -150,13 +150,56 @@ struct PlainAtom {
   std::int64_t charge_code;
 };
 
+// A coordinate in its ten columns as molfiles write it, "  -12.3456": blanks, an optional minus, one to four
+// digits, the point in the sixth column and four decimals. The first column must be a blank for every field
+// but the first of the line, or the number would run on from the field before (five digits before the point
+// are left to four_decimals). The digits are read eight at a time, as one whole number of the integer digits
+// and the decimals: the same number and the same division as four_decimals makes of the field, so the value is
+// the same to the last bit.
+inline bool column_coordinate(const char* c, bool first_field, double& value) {
+  if constexpr (std::endian::native != std::endian::little) return false;
+  std::uint64_t head;  // columns 1-8; byte k is column k + 1
+  std::memcpy(&head, c, 8);
+  if ((head >> 40 & 0xFF) != '.') return false;
+  const std::uint64_t nonblank = (head ^ 0x2020202020202020u) & 0xFFFFFFFFFFu;  // among columns 1-5
+  const int lead = std::countr_zero(nonblank) / 8;                                // blanks before the number
+  if (lead > 4 || (!first_field && lead == 0)) return false;
+  const bool negative = (head >> (8 * lead) & 0xFF) == '-';
+  const int start = lead + (negative ? 1 : 0);  // the first digit's column, 0-based
+  if (start == 0 || start > 4) return false;
+  // Columns 2-5 and 7-10 in one word, the integer digits first; the columns before the first digit count 0.
+  std::uint32_t decimals;
+  std::memcpy(&decimals, c + 6, 4);
+  const std::uint64_t word = (head >> 8 & 0xFFFFFFFFu) | std::uint64_t{decimals} << 32;
+  const std::uint64_t digits = ~std::uint64_t{0} << (8 * (start - 1));
+  // Every digit byte in '0'..'9': high nibble 3, and still 3 after adding 6 (no carry: the bytes before the
+  // digits are blanks or a minus).
+  if ((((word & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) & digits) != 0 ||
+      ((((word + 0x0606060606060606u) & 0xF0F0F0F0F0F0F0F0u) ^ 0x3030303030303030u) & digits) != 0)
+    return false;
+  std::uint64_t v = word & 0x0F0F0F0F0F0F0F0Fu & digits;
+  v = (v * 10) + (v >> 8);  // pairs of digits
+  v = (((v & 0x000000FF000000FFu) * (100 + (1000000ull << 32))) +
+       (((v >> 16) & 0x000000FF000000FFu) * (1 + (10000ull << 32)))) >> 32;  // the pairs into one number
+  const std::uint64_t mantissa = v & 0xFFFFFFFFu;
+  const double x = mantissa == 0 ? 0.0 : static_cast<double>(mantissa) / detail::kPow10[4];
+  value = negative ? -x : x;
+  return true;
+}
+
 // x, y, z, the three characters after z, mass difference and charge code, all on this line.
 bool plain_atom_line(std::string_view line, PlainAtom& a) {
   const char* p = line.data();
   const char* const end = p + line.size();
-  for (double& v : a.xyz) {
-    p = skip_blanks(p, end);
-    if (p == end || !(four_decimals(p, end, v) || plain_decimal(p, end, v))) return false;
+  if (line.size() > 30 && line[30] == ' ' && column_coordinate(p, true, a.xyz[0]) &&
+      column_coordinate(p + 10, false, a.xyz[1]) && column_coordinate(p + 20, false, a.xyz[2])) {
+    // The column layout: z ends at column 30, before a blank.
+    p += 30;
+  } else {
+    for (double& v : a.xyz) {
+      p = skip_blanks(p, end);
+      if (p == end || !(four_decimals(p, end, v) || plain_decimal(p, end, v))) return false;
+    }
   }
   const char* s = p;
   const char* s_end = p + std::min<std::ptrdiff_t>(3, end - p);
@@ -164,6 +207,14 @@ bool plain_atom_line(std::string_view line, PlainAtom& a) {
   while (s < s_end && *s == ' ') ++s;  // blanks (only blanks) around the symbol
   while (s_end > s && s_end[-1] == ' ') --s_end;
   a.symbol = std::string_view(s, static_cast<std::size_t>(s_end - s));
+  // The column layout's "  0  0": two one-digit fields, each after two blanks, then a blank, a tab or the end.
+  if (end - p >= 6 && p[0] == ' ' && p[1] == ' ' && p[3] == ' ' && p[4] == ' ' &&
+      static_cast<unsigned char>(p[2] - '0') < 10 && static_cast<unsigned char>(p[5] - '0') < 10 &&
+      (end - p == 6 || is_field_blank(p[6]))) {
+    a.mass_diff = p[2] - '0';
+    a.charge_code = p[5] - '0';
+    return true;
+  }
   p = skip_blanks(p, end);
   if (p == end || !plain_integer(p, end, a.mass_diff)) return false;
   p = skip_blanks(p, end);
