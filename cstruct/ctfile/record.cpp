@@ -286,7 +286,8 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
   }
 }
 
-void CTabRecord::add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo) {
+void CTabRecord::add_bond_checked(long line, std::int64_t first, std::int64_t second, std::int64_t type,
+                                  std::int64_t stereo) {
   const auto pair = [&] { return "bond " + std::to_string(first) + "-" + std::to_string(second); };
   if (first < 1 || first > n || second < 1 || second > n)
     return fail(line, pair() + " names an atom outside 1.." + std::to_string(n));

@@ -134,7 +134,26 @@ struct CTabRecord {
   void add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
                 std::int64_t mass_diff, std::int64_t charge_code);
   //! Checks one bond line and keeps it when the table can hold it at both ends.
-  void add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo = 0);
+  void add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo = 0) {
+    // The usual bond here: two different atoms of the record, both within the table, a type 1..4, a pair not
+    // bonded before and room at both ends. Every other bond, and every reason, is add_bond_checked's.
+    const std::int64_t last = n < MaxAtoms ? n : MaxAtoms;
+    if (first >= 1 && second >= 1 && first <= last && second <= last && first != second && type >= 1 && type <= 4) {
+      const auto a = static_cast<std::size_t>(first), b = static_cast<std::size_t>(second);
+      if ((adjacent[a] >> b & 1u) == 0 && degree[a] < MaxConn && degree[b] < MaxConn) {
+        ++degree[a];
+        ++degree[b];
+        adjacent[a] |= std::uint64_t{1} << b;
+        adjacent[b] |= std::uint64_t{1} << a;
+        bonds.push_back({static_cast<std::int32_t>(first), static_cast<std::int32_t>(second),
+                         static_cast<std::int32_t>(type), stereo == 0 ? bsNone : stereo_for_bond(type, stereo)});
+        return;
+      }
+    }
+    add_bond_checked(line, first, second, type, stereo);
+  }
+  //! add_bond for every bond line, with the reasons for the ones that are dropped or changed.
+  void add_bond_checked(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo);
   //! Applies an "M  CHG" or "M  ISO" line; returns false when the line is neither.
   bool apply_prop_line(long line, std::string_view text);
 };
