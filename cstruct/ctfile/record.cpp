@@ -223,32 +223,33 @@ void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
 }
 
 namespace {
-// AtomicNumber by a table of the packed symbols, built once: the readers look up every atom of every record.
-std::int32_t atomic_number(std::string_view symbol) {
-  const auto key = [](std::string_view s) {
+// AtomicNumber and the nominal weights by tables, built once: the readers look up every atom of every record.
+struct ElementTables {
+  static std::uint32_t key(std::string_view s) {
     std::uint32_t k = 0;
     for (char c : s) k = (k << 8) | static_cast<unsigned char>(c);
     return k;
-  };
-  static const std::vector<std::pair<std::uint32_t, std::int32_t>> table = [&] {
-    std::vector<std::pair<std::uint32_t, std::int32_t>> t;
-    for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) t.emplace_back(key(CElemSymb(z)), z);
-    std::sort(t.begin(), t.end());
-    return t;
-  }();
+  }
+  std::vector<std::pair<std::uint32_t, std::int32_t>> packed;  // packed symbols, sorted
   // One- and two-letter symbols, all the elements have, straight from a table of every pair of bytes.
-  static const std::unique_ptr<std::uint8_t[]> short_symbols = [&] {
-    auto t = std::make_unique<std::uint8_t[]>(1 << 16);
-    for (const auto& [k, z] : table)
-      if (k < (1u << 16)) t[k] = static_cast<std::uint8_t>(z);
-    return t;
-  }();
-  if (symbol.empty() || symbol.size() > 3) return AtomicNumber(symbol);
-  const std::uint32_t k = key(symbol);
-  if (symbol.size() < 3 && symbol[0] != '\0') return short_symbols[k];
-  const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(k, std::int32_t{0}));
-  return it != table.end() && it->first == k ? it->second : 0;
-}
+  std::unique_ptr<std::uint8_t[]> short_symbols = std::make_unique<std::uint8_t[]>(1 << 16);
+  std::array<std::int32_t, MaxAtomicNumber + 1> nominal{};
+  ElementTables() {
+    for (std::int32_t z = 1; z <= MaxAtomicNumber; ++z) packed.emplace_back(key(CElemSymb(z)), z);
+    std::sort(packed.begin(), packed.end());
+    for (const auto& [k, z] : packed)
+      if (k < (1u << 16)) short_symbols[k] = static_cast<std::uint8_t>(z);
+    for (std::int32_t e = 0; e <= MaxAtomicNumber; ++e) nominal[static_cast<std::size_t>(e)] = IntAtWeight(e);
+  }
+  std::int32_t atomic_number(std::string_view symbol) const {
+    if (symbol.empty() || symbol.size() > 3) return AtomicNumber(symbol);
+    if (symbol.size() == 1) return short_symbols[static_cast<unsigned char>(symbol[0])];
+    const std::uint32_t k = key(symbol);
+    if (symbol.size() == 2 && symbol[0] != '\0') return short_symbols[k];
+    const auto it = std::lower_bound(packed.begin(), packed.end(), std::make_pair(k, std::int32_t{0}));
+    return it != packed.end() && it->first == k ? it->second : 0;
+  }
+};
 }  // namespace
 
 void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
@@ -257,7 +258,8 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
   if (static_cast<std::int32_t>(i) >= n) return;
   raw[i] = xyz;
   if (bad_coord != 0) fail(line, std::string(1, static_cast<char>('x' + bad_coord - 1)) + " coordinate is not a finite number (read as 0)");
-  std::int32_t z = atomic_number(symbol);
+  static const ElementTables elements;
+  std::int32_t z = elements.atomic_number(symbol);
   // Drawing programs write deuterium and tritium as D and T: hydrogen of mass number 2 and 3.
   std::int32_t hydrogen_mass = 0;
   if (z == 0 && symbol.size() == 1 && (symbol[0] == 'D' || symbol[0] == 'T')) {
@@ -265,18 +267,12 @@ void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_c
     hydrogen_mass = symbol[0] == 'D' ? 2 : 3;
   }
   atnum.push_back(static_cast<std::uint8_t>(z));
-  // The mass number: nominal weight plus the difference, modulo 256.
-  // Nominal weights by table: every atom of every record needs one.
-  static const std::array<std::int32_t, MaxAtomicNumber + 1> nominal = [] {
-    std::array<std::int32_t, MaxAtomicNumber + 1> t{};
-    for (std::int32_t e = 0; e <= MaxAtomicNumber; ++e) t[static_cast<std::size_t>(e)] = IntAtWeight(e);
-    return t;
-  }();
+  // The mass number: nominal weight plus the difference, modulo 256 (the low byte of the sum, which wraps
+  // around 2^64, a multiple of 256).
   const std::int32_t iw = hydrogen_mass != 0                   ? hydrogen_mass
-                          : z >= 0 && z <= MaxAtomicNumber ? nominal[static_cast<std::size_t>(z)]
+                          : z >= 0 && z <= MaxAtomicNumber ? elements.nominal[static_cast<std::size_t>(z)]
                                                            : IntAtWeight(z);
-  const std::int64_t w = ((iw + mass_diff % 256) % 256 + 256) % 256;
-  weight.push_back(static_cast<std::uint8_t>(w));
+  weight.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(iw) + static_cast<std::uint64_t>(mass_diff)));
   const std::int64_t ch = charge_from_code(charge_code);
   if (ch < -128 || ch > 127) {
     fail(line, "charge code " + std::to_string(charge_code) + " is outside -128..127 (read as 0)");
