@@ -443,14 +443,15 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
     if (detail::is_record_end(line)) break;
     if (const auto item = detail::data_header_name(line)) {
       in_properties = false;
-      const std::string id(*item);
+      std::string id(*item);
       const bool cas = id == "CAS_RN" || id == "CASREGNR";
-      std::size_t listed = 0;
+      // The listed names have four or five letters: any other name is none of them.
+      std::size_t listed = id.size() == 4 || id.size() == 5 ? 0 : 20;
       while (listed < 20 && kPropNames[listed] != id) ++listed;
       if (Items) {
         // Every item, as in the file: its value is the lines up to a blank line, the next data header,
         // "$$$$" or the end of the input, joined by line feeds.
-        TSDItem entry{id, {}};
+        TSDItem entry{std::move(id), {}};  // the name is not needed beyond the item
         std::string first_line;
         bool first = true, ended = false;
         std::string_view v;
@@ -464,7 +465,7 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
             break;
           }
           if (!first) entry.Value += '\n';
-          if (first) first_line = v;
+          if (first && (cas || listed < 20)) first_line = v;  // kept for the CAS number or a listed value
           entry.Value += v;
           first = false;
         }
