@@ -45,6 +45,9 @@ class TextFile {
   //! Opens an in-memory text for reading (tests, and texts that arrive as strings). FirstLineNo numbers the
   //! text's first line, for a text cut from a larger file: messages then name the line of that file.
   void ResetText(std::string Text, long FirstLineNo = 1);
+  //! As ResetText, reading the text where it lies, without a copy: it must stay as it is until this file is
+  //! closed or reopened.
+  void ResetView(std::string_view Text, long FirstLineNo = 1);
   //! Creates (or truncates) a file for writing; "-" writes standard output.
   void Rewrite(const std::string& FileName);
   //! Opens an in-memory text for writing; Text() then returns what was written.

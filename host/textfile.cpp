@@ -56,6 +56,7 @@ struct TextFile::Impl {
 
   // Reading: [cur, lim) is what is left of the current block (of the file, or the whole in-memory text).
   std::string source;  // the in-memory text of ResetText
+  const char* text_start = nullptr;  // the first byte of an in-memory text (ResetText or ResetView)
   std::unique_ptr<char[]> block;
   const char* cur = nullptr;
   const char* lim = nullptr;
@@ -171,7 +172,7 @@ struct TextFile::Impl {
     block.reset();
     source.clear();
     source.shrink_to_fit();
-    cur = lim = next_lf = next_cr = next_nul = clean_end = nullptr;
+    cur = lim = next_lf = next_cr = next_nul = clean_end = text_start = nullptr;
     source_done = false;
     block_offset = 0;
   }
@@ -229,8 +230,21 @@ void TextFile::ResetText(std::string Text, long FirstLineNo) {
   FLastNul = false;
   d->name = "text";
   d->source = std::move(Text);
-  d->cur = d->source.data();
+  d->cur = d->text_start = d->source.data();
   d->lim = d->cur + d->source.size();
+  d->source_done = true;
+  d->mode = Mode::Read;
+}
+
+void TextFile::ResetView(std::string_view Text, long FirstLineNo) {
+  if (!d) d = std::make_unique<Impl>();
+  d->close_quietly();
+  d->out.clear();
+  FLineNo = FirstLineNo;
+  FLastNul = false;
+  d->name = "text";
+  d->cur = d->text_start = Text.data();
+  d->lim = d->cur + Text.size();
   d->source_done = true;
   d->mode = Mode::Read;
 }
@@ -297,7 +311,7 @@ std::string_view TextFile::PeekBlock() {
 
 std::int64_t TextFile::Position() const {
   if (!d || d->mode != Mode::Read) return 0;
-  const char* base = d->file ? d->block.get() : d->source.data();
+  const char* base = d->file ? d->block.get() : d->text_start;
   return d->block_offset + (d->cur - base);
 }
 

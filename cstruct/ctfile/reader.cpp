@@ -346,12 +346,9 @@ bool StructureReader::next_cut(StructCut& Cut) {
 }
 
 void StructureReader::ReadCut(StructCut& Cut, TCTab& Tab, StructRecord& Rec) {
+  // The text is read where it lies in the cut, which keeps its buffer for the next record's text.
   TextFile in;
-  const long first_line = Cut.numbered ? Cut.text.line : 1;
-  if (Cut.keep_text)
-    in.ResetText(Cut.text.text, first_line);
-  else
-    in.ResetText(std::move(Cut.text.text), first_line);
+  in.ResetView(Cut.text.text, Cut.numbered ? Cut.text.line : 1);
   bool ok = false;
   std::string broken;
   Tab.Clear();
@@ -370,7 +367,7 @@ void StructureReader::ReadCut(StructCut& Cut, TCTab& Tab, StructRecord& Rec) {
   Rec.offset = Cut.keep_text ? Cut.text.offset : -1;
   Rec.line = Cut.numbered ? Cut.text.line : 0;
   Rec.text.clear();
-  if (Cut.keep_text) Rec.text = std::move(Cut.text.text);
+  if (Cut.keep_text) Rec.text.swap(Cut.text.text);  // the cut takes the record's old buffer in exchange
 }
 
 bool StructureReader::next_cut(TCTab& Tab, StructRecord& Rec) {
