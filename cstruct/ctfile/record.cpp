@@ -356,8 +356,9 @@ namespace {
 // (TCTab::MakeSymmetricConnections) give, worked out beside the table: the same partners in the same slots
 // with the same types, found through a bit set and a slot index per atom instead of a scan of the list.
 struct BondLists {
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> partner;
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type;
+  // Each atom's list as the table holds it: free slots hold partner 0 and type 0.
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> partner{};
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type{};
   std::array<std::array<std::uint8_t, MaxAtoms + 1>, MaxAtoms + 1> slot;  // valid where listed has the bit
   std::array<std::uint64_t, MaxAtoms + 1> listed{};
   std::array<std::uint8_t, MaxAtoms + 1> count{};
@@ -413,12 +414,8 @@ struct TableFill {
         a.Coords.items = {};
         read = {};
       }
-      const std::size_t listed = lists.count[static_cast<std::size_t>(s)];
-      for (std::size_t j = 0; j < MaxConn; ++j) {
-        const bool used = j < listed;
-        a.ConnTo.items[j] = used ? lists.partner[static_cast<std::size_t>(s)][j] : std::uint8_t{0};
-        a.TypConn.items[j] = used ? lists.type[static_cast<std::size_t>(s)][j] : std::uint8_t{0};
-      }
+      a.ConnTo.items = lists.partner[static_cast<std::size_t>(s)];
+      a.TypConn.items = lists.type[static_cast<std::size_t>(s)];
       a.BondStereo.items = {};
       tab.FHCount[s] = -1;
     }
