@@ -55,15 +55,11 @@ struct LabelledHydrogens {
 
 LabelledHydrogens labelled_hydrogens(const TCTab& tab) {
   LabelledHydrogens found;
-  // Most structures have no labelled hydrogen atom at all: one look at the elements settles that. A hydrogen
-  // atom is labelled when its mass number is set and is not hydrogen's own (IsIsotopeLabel).
-  const int plain_mass = IntAtWeight(kHydrogen);
+  // Most structures have no labelled hydrogen atom at all: one look at the elements settles that, the mass
+  // number read for hydrogen atoms only.
   const int n = tab.NAtoms();
-  for (int i = 1; i <= n && !found.any; ++i) {
-    if (tab.GetAtNum(i) != kHydrogen) continue;
-    const std::uint8_t mass = tab.GetAtWeight(i);
-    found.any = mass != 0 && mass != plain_mass;
-  }
+  for (int i = 1; i <= n && !found.any; ++i)
+    found.any = tab.GetAtNum(i) == kHydrogen && IsIsotopeLabel(kHydrogen, tab.GetAtWeight(i));
   if (!found.any) return found;
   std::array<std::int32_t, 256>& count = found.count;
   count.fill(0);

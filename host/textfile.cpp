@@ -223,17 +223,11 @@ void TextFile::Reset(const std::string& FileName) {
 }
 
 void TextFile::ResetText(std::string Text, long FirstLineNo) {
-  if (!d) d = std::make_unique<Impl>();
-  d->close_quietly();
-  d->out.clear();
-  FLineNo = FirstLineNo;
-  FLastNul = false;
-  d->name = "text";
+  ResetView({}, FirstLineNo);  // closes what was open, an earlier text included
+  // The text is kept here and read where it lies, as ResetView reads a caller's.
   d->source = std::move(Text);
   d->cur = d->text_start = d->source.data();
   d->lim = d->cur + d->source.size();
-  d->source_done = true;
-  d->mode = Mode::Read;
 }
 
 void TextFile::ResetView(std::string_view Text, long FirstLineNo) {
