@@ -56,10 +56,17 @@ struct LabelledHydrogens {
 LabelledHydrogens labelled_hydrogens(const TCTab& tab) {
   LabelledHydrogens found;
   // Most structures have no labelled hydrogen atom at all: one look at the elements settles that, the mass
-  // number read for hydrogen atoms only.
+  // number read for hydrogen atoms only. The hydrogens of a structure nearly always share one mass number
+  // (0 or 1), so a mass number found to be no label is not asked about again.
   const int n = tab.NAtoms();
-  for (int i = 1; i <= n && !found.any; ++i)
-    found.any = tab.GetAtNum(i) == kHydrogen && IsIsotopeLabel(kHydrogen, tab.GetAtWeight(i));
+  int plain_mass = -1;
+  for (int i = 1; i <= n && !found.any; ++i) {
+    if (tab.GetAtNum(i) != kHydrogen) continue;
+    const int mass = tab.GetAtWeight(i);
+    if (mass == plain_mass) continue;
+    found.any = IsIsotopeLabel(kHydrogen, mass);
+    plain_mass = mass;
+  }
   if (!found.any) return found;
   std::array<std::int32_t, 256>& count = found.count;
   count.fill(0);
