@@ -292,7 +292,7 @@ class ShortestRingWalk {
 };
 
 // The one ring the walk from `a` would find, worked out without the walk; 0 when that cannot be shown (the
-// walk then runs), else the ring's size, its atoms as a set (`ring`) and in the walk's order (`at`, the tail
+// walk then runs), -1 when `a` lies in no ring (the walk would find none), else the ring's size, its atoms as a set (`ring`) and in the walk's order (`at`, the tail
 // zeroed). It applies when `a` has two partners u and w in the core, bonds in the core are listed at both
 // ends, and one shortest path joins u and w without passing `a`: the walk's rings are `a` with each such path,
 // so there is one, and the walk records it from `a` towards whichever of u and w comes first in a's slots.
@@ -313,7 +313,7 @@ int one_shortest_ring(const RingGraph& g, AtomSet core, int a, AtomSet& ring, st
     AtomSet next = 0;
     for (AtomSet rest = level[d]; rest != 0; rest &= rest - 1) next |= g.succ[std::countr_zero(rest)];
     next &= allowed & ~seen;
-    if (next == 0) return 0;  // u and w are joined only through a: no ring
+    if (next == 0) return -1;  // u and w are joined only through a: a lies in no ring
     level[++d] = next;
     seen |= next;
   }
@@ -423,6 +423,7 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
       AtomSet ring = 0;
       std::array<std::uint8_t, 64> at;
       const int size = one_shortest_ring(g, core, a, ring, at);
+      if (size < 0) continue;  // a link between ring systems
       if (size > 0) {  // what the walk below does with its one ring
         bool known = false;
         for (int k = 0; k < RingList.NrOfRings && !known; ++k) known = (ring & ~kept[k]) == 0;
