@@ -176,12 +176,15 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
 
   const int rings = std::clamp<std::int32_t>(RingList.NrOfRings, 0, MaxRings);
   // The atoms of each ring, and the bonds along rings (partners next to each other in some ring's order).
-  std::array<AtomSet, MaxRings> ring_atoms{};
-  std::array<AtomSet, MaxAtoms + 1> ring_partners{};
+  // The per-ring arrays are read only below `usable`, each entry written as its ring is taken, and ring
+  // partners only for atoms 1..n: nothing else of them is cleared.
+  std::array<AtomSet, MaxRings> ring_atoms;
+  std::array<AtomSet, MaxAtoms + 1> ring_partners;
+  for (int a = 0; a <= n; ++a) ring_partners[static_cast<std::size_t>(a)] = 0;
   AtomSet in_ring = 0;
   int usable = 0;  // rings that name atoms of this table only
-  std::array<std::uint8_t, MaxRings> ring_of{};    // usable ring -> its index - 1 in RingList
-  std::array<std::uint8_t, MaxRings> ring_size{};  // usable ring -> its size, checked
+  std::array<std::uint8_t, MaxRings> ring_of;    // usable ring -> its index - 1 in RingList
+  std::array<std::uint8_t, MaxRings> ring_size;  // usable ring -> its size, checked
   for (int r = 1; r <= rings; ++r) {
     const RingType& ring = RingList.RList[r];
     // A ring of a table has 3 to MaxAtoms atoms; any other size names no ring, and every loop below runs to
@@ -240,7 +243,7 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
   auto electrons = [&](AtomSet atoms) { return std::popcount(atoms & one) + 2 * std::popcount(atoms & two); };
 
   // Rings whose atoms can all take part; each aromatic on its own, or with fused neighbours.
-  std::array<std::uint8_t, MaxRings> cands{};  // indices into ring_atoms
+  std::array<std::uint8_t, MaxRings> cands;  // indices into ring_atoms; entries 0..ncand-1 are set
   int ncand = 0;
   std::array<bool, MaxRings> aromatic{};
   for (int r = 0; r < usable; ++r) {
@@ -260,7 +263,7 @@ std::int32_t TCTab::PerceiveAromaticity(const RingListType& RingList, Aromaticit
   std::array<bool, MaxRings> grouped{};
   for (int s = 0; s < ncand; ++s) {
     if (grouped[s]) continue;
-    std::array<std::uint8_t, MaxRings> sys{};  // indices into cands
+    std::array<std::uint8_t, MaxRings> sys;  // indices into cands; entries 0..k-1 are set
     int k = 0;
     sys[k++] = static_cast<std::uint8_t>(s);
     grouped[s] = true;
