@@ -89,6 +89,66 @@ struct RingGraph {
     return core;
   }
 
+  // Every atom of `core` has exactly two partners in it (bonds listed at both ends).
+  bool two_partners_each(AtomSet core) const {
+    for (AtomSet rest = core; rest != 0; rest &= rest - 1) {
+      const AtomSet s = succ[std::countr_zero(rest)] & core;
+      const AtomSet rest_of_s = s & (s - 1);  // exactly two bits: s minus its lowest bit is one bit
+      if (rest_of_s == 0 || (rest_of_s & (rest_of_s - 1)) != 0) return false;
+    }
+    return true;
+  }
+
+  // The atoms of `core` that lie on a cycle, for a core whose bonds are all listed at both ends. Every ring
+  // lies in them, and a simple path that leaves them crosses a bond no other path replaces (a bridge), which
+  // it cannot cross back; so, like the core, they may stand in for the graph in every search for rings, and
+  // the links between ring systems drop out. A breadth-first tree of each piece: every bond outside the
+  // tree closes a cycle with the tree paths from its two ends up to where they meet, and the atoms of those
+  // cycles are the atoms on a cycle.
+  AtomSet on_cycles(AtomSet core) const {
+    std::array<std::uint8_t, MaxAtoms + 1> parent, depth;  // set for the atoms seen; parent 0: a root
+    AtomSet seen = 0, expanded = 0, cyclic = 0;
+    for (AtomSet roots = core; roots != 0; roots &= ~seen) {
+      const int r = std::countr_zero(roots);
+      parent[r] = 0;
+      depth[r] = 0;
+      seen |= bit(r);
+      AtomSet level = bit(r);
+      for (int d = 1; level != 0; ++d) {
+        AtomSet next = 0;
+        for (AtomSet rest = level; rest != 0; rest &= rest - 1) {
+          const int v = std::countr_zero(rest);
+          const AtomSet partners = succ[v] & core;
+          const AtomSet kids = partners & ~seen;
+          seen |= kids;
+          next |= kids;
+          for (AtomSet k = kids; k != 0; k &= k - 1) {
+            const int c = std::countr_zero(k);
+            parent[c] = static_cast<std::uint8_t>(v);
+            depth[c] = static_cast<std::uint8_t>(d);
+          }
+          // Each bond outside the tree once: from the second of its ends to be expanded.
+          for (AtomSet closing = partners & expanded & ~bit(parent[v]); closing != 0; closing &= closing - 1) {
+            int a = v, b = std::countr_zero(closing);
+            while (a != b) {
+              if (depth[a] >= depth[b]) {
+                cyclic |= bit(a);
+                a = parent[a];
+              } else {
+                cyclic |= bit(b);
+                b = parent[b];
+              }
+            }
+            cyclic |= bit(a);
+          }
+          expanded |= bit(v);
+        }
+        level = next;
+      }
+    }
+    return cyclic;
+  }
+
   // The piece of `core` that holds atom a: the core atoms joined to it by bonds taken both ways.
   AtomSet piece(AtomSet core, int a) const {
     AtomSet reached = bit(a), front = reached;
@@ -173,7 +233,7 @@ struct WalkRings {
 // Walk state of one search for the smallest rings through `start`.
 class ShortestRingWalk {
  public:
-  // `core` is the ring core of the graph (RingGraph::ring_core).
+  // `core` is the ring core of the graph (RingGraph::ring_core), or its atoms on a cycle (RingGraph::on_cycles).
   ShortestRingWalk(const RingGraph& g, AtomSet core, int start, WalkRings& out)
       : g_(g), core_(core), start_(start), out_(out) {}
 
@@ -394,10 +454,7 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
   // Atoms with three or more bonds (every occupied slot counts) can lie in further rings and are searched from
   // themselves; the others are done once a ring of the set holds them. Atoms outside the ring core have no
   // ring to give.
-  const AtomSet core = g.ring_core();
-  AtomSet done = ~core;
-  const AtomSet cycles = g.plain_cycles(core);
-  std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
+  AtomSet core = g.ring_core();
   // Every bond inside the core listed at both of its ends: the walk then follows bonds as an undirected
   // graph, and one_shortest_ring may stand in for it.
   bool symmetric = true;
@@ -405,6 +462,13 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
     const int v = std::countr_zero(rest);
     symmetric = (g.succ[v] & core) == (g.pred[v] & core);
   }
+  // The links between ring systems leave the core too: what stays is the ring atoms, each ring system apart
+  // (a single ring then often is a plain cycle), and a ring atom next to a link has one partner fewer. A core
+  // whose atoms all have two partners in it is plain cycles already, with no link to look for.
+  if (symmetric && !g.two_partners_each(core)) core = g.on_cycles(core);
+  AtomSet done = ~core;
+  const AtomSet cycles = g.plain_cycles(core);
+  std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
   WalkRings found;
   for (int a = 1; a <= FNumValidAtoms; ++a) {
     if ((done & bit(a)) != 0) continue;
