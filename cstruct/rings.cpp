@@ -89,14 +89,21 @@ struct RingGraph {
     return core;
   }
 
-  // Every atom of `core` has exactly two partners in it (bonds listed at both ends).
-  bool two_partners_each(AtomSet core) const {
+  // Whether `core` (bonds listed at both ends) may hold links between ring systems, atoms on no cycle: some
+  // atom with three or more partners in it has no such partner. A link ends at such atoms, those of the rings
+  // it joins, and their other partners are ring atoms with two. Plain cycles have no such atom at all, and in
+  // fused ring systems and rings joined by a bond each sits next to another, so these are not searched.
+  bool may_hold_links(AtomSet core) const {
+    AtomSet branch = 0;
     for (AtomSet rest = core; rest != 0; rest &= rest - 1) {
-      const AtomSet s = succ[std::countr_zero(rest)] & core;
-      const AtomSet rest_of_s = s & (s - 1);  // exactly two bits: s minus its lowest bit is one bit
-      if (rest_of_s == 0 || (rest_of_s & (rest_of_s - 1)) != 0) return false;
+      const int v = std::countr_zero(rest);
+      const AtomSet s = succ[v] & core;
+      const AtomSet rest_of_s = s & (s - 1);  // three or more bits: s minus its lowest bit is two or more
+      if ((rest_of_s & (rest_of_s - 1)) != 0) branch |= bit(v);
     }
-    return true;
+    for (AtomSet rest = branch; rest != 0; rest &= rest - 1)
+      if ((succ[std::countr_zero(rest)] & branch) == 0) return true;
+    return false;
   }
 
   // The atoms of `core` that lie on a cycle, for a core whose bonds are all listed at both ends. Every ring
@@ -463,9 +470,8 @@ std::int32_t TCTab::ring_set(RingListType& RingList) const {
     symmetric = (g.succ[v] & core) == (g.pred[v] & core);
   }
   // The links between ring systems leave the core too: what stays is the ring atoms, each ring system apart
-  // (a single ring then often is a plain cycle), and a ring atom next to a link has one partner fewer. A core
-  // whose atoms all have two partners in it is plain cycles already, with no link to look for.
-  if (symmetric && !g.two_partners_each(core)) core = g.on_cycles(core);
+  // (a single ring then often is a plain cycle), and a ring atom next to a link has one partner fewer.
+  if (symmetric && g.may_hold_links(core)) core = g.on_cycles(core);
   AtomSet done = ~core;
   const AtomSet cycles = g.plain_cycles(core);
   std::array<AtomSet, MaxRings> kept;  // the atoms of RingList.RList[1..NrOfRings]
