@@ -2,6 +2,7 @@
 // false result), its way into a TCTab, and the V2000 line parsers, charge codes and coordinate normalisation
 // that the MDL and SD readers share.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -353,46 +354,55 @@ bool CTabRecord::apply_prop_line(long line, std::string_view text) {
 
 namespace {
 // The bond lists that entering the bonds one by one (TCTab::EnterConn) and then completing them
-// (TCTab::MakeSymmetricConnections) give, worked out beside the table: the same partners in the same slots
-// with the same types, found through a bit set and a slot index per atom instead of a scan of the list.
+// (TCTab::MakeSymmetricConnections) give, worked out from the bond lines at once. Entering lists at each atom
+// the partners of the lines that start there, in the order of their first line, with the type of their last.
+// The completion takes the atoms in index order and enters each listed bond at its partner: a partner that
+// lists the atom already takes the type, one that does not appends it, and an atom can be appended only while
+// it is itself completed. So each list ends with the atoms whose lines name it where it names none of them, in
+// index order; and both ends of a pair hold the type its lower atom lists, when that atom has a line of the
+// pair, else the higher atom's. The record's bonds name distinct atoms of the table and leave each at most
+// MaxConn partners, so no list overflows.
 struct BondLists {
-  // Each atom's list as the table holds it: free slots hold partner 0 and type 0.
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> partner{};
-  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> type{};
-  std::array<std::array<std::uint8_t, MaxAtoms + 1>, MaxAtoms + 1> slot;  // valid where listed has the bit
-  std::array<std::uint64_t, MaxAtoms + 1> listed{};
+  std::array<std::uint64_t, MaxAtoms + 1> names{};  // bit b of entry a: a line from a to b
+  std::array<std::uint64_t, MaxAtoms + 1> named{};  // bit a of entry b: the same line, seen from b
+  std::array<std::array<std::uint8_t, MaxAtoms + 1>, MaxAtoms + 1> type;  // of the last line from a to b
+  std::array<std::array<std::uint8_t, MaxConn>, MaxAtoms + 1> partner;  // a's lines, in order of their first
   std::array<std::uint8_t, MaxAtoms + 1> count{};
 
-  // As EnterConn: a listed partner takes the new type; another fills the first free slot, if there is one.
   void enter(std::size_t a, std::size_t b, std::uint8_t t) {
-    if (listed[a] >> b & 1u) {
-      type[a][slot[a][b]] = t;
-      return;
-    }
-    if (count[a] >= MaxConn) return;
-    const std::uint8_t k = count[a]++;
-    partner[a][k] = static_cast<std::uint8_t>(b);
-    type[a][k] = t;
-    slot[a][b] = k;
-    listed[a] |= std::uint64_t{1} << b;
+    type[a][b] = t;
+    if (names[a] >> b & 1u) return;
+    names[a] |= std::uint64_t{1} << b;
+    named[b] |= std::uint64_t{1} << a;
+    partner[a][count[a]++] = static_cast<std::uint8_t>(b);
   }
-  // As MakeSymmetricConnections: atoms in index order, each slot's bond entered at the partner.
-  void complete(std::size_t n) {
-    for (std::size_t i = 1; i <= n; ++i)
-      for (std::size_t j = 0; j < count[i]; ++j) enter(partner[i][j], i, type[i][j]);
+  // Atom a's completed list into empty slots.
+  void write(std::size_t a, BondListType& conn, BondListType& types) const {
+    int k = 1;
+    for (std::size_t j = 0; j < count[a]; ++j, ++k) {
+      const std::size_t p = partner[a][j];
+      conn[k] = static_cast<std::uint8_t>(p);
+      types[k] = p < a && (names[p] >> a & 1u) ? type[p][a] : type[a][p];
+    }
+    for (std::uint64_t rest = named[a] & ~names[a]; rest != 0; rest &= rest - 1, ++k) {
+      const auto p = static_cast<std::size_t>(std::countr_zero(rest));
+      conn[k] = static_cast<std::uint8_t>(p);
+      types[k] = type[p][a];
+    }
   }
 };
 }  // namespace
 
 // The atoms of a record into a table just cleared, slot by slot as AddAtom enters them one by one: the lists
 // BondLists gives (distinct partners 1..63, packed, none the atom itself) are lists AddAtom takes as they stand,
-// and the coordinates read go in as SetFileCoords sets them.
+// and the coordinates read go in as SetFileCoords sets them. What the record does not give stays as Clear left
+// it (flags, attributes, stereo marks, hydrogens by the valence rule, and no coordinates for an incomplete
+// bond block).
 struct TableFill {
-  template <typename Lists>
-  static void atoms(TCTab& tab, const CTabRecord& rec, const Lists& lists,
+  static void atoms(TCTab& tab, const CTabRecord& rec, const BondLists* lists,
                     const std::array<std::array<float, 3>, MaxAtoms>& normalised) {
     // As AddAtom, which takes at most MaxAtoms: the count and the high-water mark, then each slot's chemistry,
-    // hydrogens by the valence rule, the bond list and the coordinates read (the display attributes stay).
+    // the bond list and the coordinates read.
     const std::int32_t added = static_cast<std::int32_t>(std::min<std::size_t>(rec.atnum.size(), MaxAtoms));
     tab.FNumValidAtoms = added;
     tab.FUsedSlots = std::max(tab.FUsedSlots, added);
@@ -401,23 +411,15 @@ struct TableFill {
       CTElem& a = tab.FAtomEntries[s];
       a.AtNum = rec.atnum[i];
       a.AtWeight = rec.weight[i];
-      a.AtFlag = 0;
-      a.Attrib = 0;
       a.Charge = rec.charge[i];
-      auto& read = tab.FReadCoords[s];
       if (rec.bonds_done) {
+        auto& read = tab.FReadCoords[s];
         for (std::size_t d = 0; d < 3; ++d) a.Coords[static_cast<int>(d) + 1] = normalised[i][d];
         read.File = rec.raw[i];
         read.Coords = normalised[i];
         read.Set = true;
-      } else {
-        a.Coords.items = {};
-        read = {};
       }
-      a.ConnTo.items = lists.partner[static_cast<std::size_t>(s)];
-      a.TypConn.items = lists.type[static_cast<std::size_t>(s)];
-      a.BondStereo.items = {};
-      tab.FHCount[s] = -1;
+      if (lists) lists->write(static_cast<std::size_t>(s), a.ConnTo, a.TypConn);
     }
   }
 };
@@ -430,17 +432,18 @@ void commit_ctab(TCTab& tab, const CTabRecord& rec) {
     frame = normalise_coords(std::span(rec.raw.data(), rec.raw.size()), std::span(normalised.data(), rec.raw.size()));
   // Every atom read (the usual case): the atoms go in with their finished bond lists.
   const bool whole = rec.n >= 0 && rec.n <= MaxAtoms && rec.atnum.size() == static_cast<std::size_t>(rec.n);
-  BondLists lists;
-  if (whole) {
+  if (whole && rec.bonds_done) {
+    BondLists lists;
     for (const auto& b : rec.bonds)
       lists.enter(static_cast<std::size_t>(b.first), static_cast<std::size_t>(b.second), static_cast<std::uint8_t>(b.type));
-    if (rec.bonds_done) lists.complete(static_cast<std::size_t>(rec.n));
+    TableFill::atoms(tab, rec, &lists, normalised);
+  } else {
+    TableFill::atoms(tab, rec, nullptr, normalised);
   }
-  TableFill::atoms(tab, rec, lists, normalised);
   tab.SetNAtoms(rec.n);  // atoms the input did not reach stay empty
   // The bonds at their first atom in file order (a repeated bond takes its last type), then, for a complete
   // bond block, at their other end.
-  if (!whole) {
+  if (!(whole && rec.bonds_done)) {
     for (const auto& b : rec.bonds) tab.EnterConn(b.first, b.second, b.type);
     if (rec.bonds_done) tab.MakeSymmetricConnections();
   }
