@@ -466,6 +466,36 @@ TEST_P(BondOrders, ListsAsEnteredOneByOne) {
 
 INSTANTIATE_TEST_SUITE_P(Sdf, BondOrders, testing::ValuesIn(kBondOrders), [](const auto& i) { return std::string(i.param.name); });
 
+// Element, mass number and charge of an atom line, from its symbol, mass difference and charge code: the
+// usual one- and two-letter elements with codes 0..7 and the others (D, T, codes that are the charge itself).
+TEST(Sdf, AtomSymbolMassAndChargeCode) {
+  struct Case {
+    const char* symbol;
+    int mass_diff, charge_code;
+    int atnum, weight, charge;
+  };
+  const Case cases[] = {
+      {"C", 0, 0, 6, 12, 0},  {"Cl", 2, 0, 17, 37, 0}, {"N", 0, 3, 7, 14, 1},  {"O", 0, 5, 8, 16, -1},
+      {"Fe", 0, 1, 26, 56, 3}, {"S", 0, 7, 16, 32, -3}, {"Na", 0, 4, 11, 23, 0}, {"C", -1, 8, 6, 11, 8},
+      {"D", 0, 0, 1, 2, 0},   {"T", 1, 2, 1, 4, 2},    {"C", 0, -1, 6, 12, -1}, {"Br", -2, 6, 35, 77, -2},
+  };
+  std::string body;
+  char line[96];
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s%2d%3d  0  0\n", double(k), 0.0, 0.0, cases[k].symbol,
+                  cases[k].mass_diff, cases[k].charge_code);
+    body += line;
+  }
+  Reader r(record("atoms", static_cast<int>(std::size(cases)), 0, body + "M  END\n"));
+  ASSERT_TRUE(r.next()) << r.tab.ReadError();
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    const int a = static_cast<int>(k) + 1;
+    EXPECT_EQ(r.tab.GetAtNum(a), cases[k].atnum) << cases[k].symbol << " line " << a;
+    EXPECT_EQ(r.tab.GetAtWeight(a), cases[k].weight) << cases[k].symbol << " line " << a;
+    EXPECT_EQ(r.tab.GetCharge(a), cases[k].charge) << cases[k].symbol << " line " << a;
+  }
+}
+
 TEST(Sdf, ExampleFile) {
   Reader r("");
   r.file.Reset(std::string(QEN_EXAMPLES_DIR) + "/solvents.sdf");

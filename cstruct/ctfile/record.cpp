@@ -215,14 +215,6 @@ bool fold_hydrogens(CTabRecord& rec) {
   return true;
 }
 
-void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
-  n = atoms;
-  m = bond_count;
-  raw.assign(static_cast<std::size_t>(std::max(n, 0)), {0.0, 0.0, 0.0});
-  bonds.reserve(static_cast<std::size_t>(std::min(m, 320)));
-  bonds_done = (m == 0);
-}
-
 namespace {
 // AtomicNumber and the nominal weights by tables, built once: the readers look up every atom of every record.
 struct ElementTables {
@@ -251,15 +243,30 @@ struct ElementTables {
     return it != packed.end() && it->first == k ? it->second : 0;
   }
 };
+const ElementTables& element_tables() {
+  static const ElementTables elements;
+  return elements;
+}
 }  // namespace
 
-void CTabRecord::add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
+void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
+  n = atoms;
+  m = bond_count;
+  raw.assign(static_cast<std::size_t>(std::max(n, 0)), {0.0, 0.0, 0.0});
+  bonds.reserve(static_cast<std::size_t>(std::min(m, 320)));
+  bonds_done = (m == 0);
+  const ElementTables& elements = element_tables();
+  short_symbols = elements.short_symbols.get();
+  nominal = elements.nominal.data();
+}
+
+void CTabRecord::add_atom_checked(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
                           std::int64_t mass_diff, std::int64_t charge_code) {
   const auto i = atnum.size();
   if (static_cast<std::int32_t>(i) >= n) return;
   raw[i] = xyz;
   if (bad_coord != 0) fail(line, std::string(1, static_cast<char>('x' + bad_coord - 1)) + " coordinate is not a finite number (read as 0)");
-  static const ElementTables elements;
+  const ElementTables& elements = element_tables();
   std::int32_t z = elements.atomic_number(symbol);
   // Drawing programs write deuterium and tritium as D and T: hydrogen of mass number 2 and 3.
   std::int32_t hydrogen_mass = 0;

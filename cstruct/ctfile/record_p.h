@@ -130,9 +130,36 @@ struct CTabRecord {
   void fail(long line, const std::string& why);
   //! Prepares for an accepted counts line.
   void start(std::int32_t atoms, std::int32_t bond_count);
+  //! Atomic numbers of the one- and two-letter element symbols by their bytes (first byte high; 0 for none)
+  //! and the nominal weights by atomic number 0..MaxAtomicNumber: set by start, for add_atom.
+  const std::uint8_t* short_symbols = nullptr;
+  const std::int32_t* nominal = nullptr;
+
   //! Adds one atom of the atom block (charge code still to be mapped and range-checked).
   void add_atom(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
-                std::int64_t mass_diff, std::int64_t charge_code);
+                std::int64_t mass_diff, std::int64_t charge_code) {
+    // The usual atom here: coordinates read, an element of one or two letters, a charge code 0..7. Every other
+    // atom (D and T among them), and every reason, is add_atom_checked's.
+    const auto i = atnum.size();
+    if (bad_coord == 0 && static_cast<std::int32_t>(i) < n && short_symbols != nullptr &&
+        static_cast<std::uint64_t>(charge_code) <= 7 && (symbol.size() == 1 || (symbol.size() == 2 && symbol[0] != '\0'))) {
+      const unsigned key = symbol.size() == 1 ? static_cast<unsigned char>(symbol[0])
+                                              : static_cast<unsigned>(static_cast<unsigned char>(symbol[0])) << 8 |
+                                                    static_cast<unsigned char>(symbol[1]);
+      if (const std::uint8_t z = short_symbols[key]; z != 0) {
+        raw[i] = xyz;
+        atnum.push_back(z);
+        // The mass number: nominal weight plus the difference, modulo 256 (the low byte of the sum).
+        weight.push_back(static_cast<std::uint8_t>(static_cast<std::uint64_t>(nominal[z]) + static_cast<std::uint64_t>(mass_diff)));
+        charge.push_back(static_cast<std::int8_t>(charge_code == 0 ? 0 : 4 - charge_code));  // as charge_from_code
+        return;
+      }
+    }
+    add_atom_checked(line, xyz, bad_coord, symbol, mass_diff, charge_code);
+  }
+  //! add_atom for every atom line, with the reasons for the values that are not taken.
+  void add_atom_checked(long line, const std::array<double, 3>& xyz, int bad_coord, std::string_view symbol,
+                        std::int64_t mass_diff, std::int64_t charge_code);
   //! Checks one bond line and keeps it when the table can hold it at both ends.
   void add_bond(long line, std::int64_t first, std::int64_t second, std::int64_t type, std::int64_t stereo = 0) {
     // The usual bond here: two different atoms of the record, both within the table, a type 1..4, a pair not
