@@ -255,6 +255,9 @@ void CTabRecord::start(std::int32_t atoms, std::int32_t bond_count) {
   raw.assign(static_cast<std::size_t>(std::max(n, 0)), {0.0, 0.0, 0.0});
   bonds.reserve(static_cast<std::size_t>(std::min(m, 320)));
   bonds_done = (m == 0);
+  const auto atoms_listed = static_cast<std::size_t>(std::clamp(n, 0, static_cast<std::int32_t>(degree.size()) - 1));
+  std::fill_n(degree.begin(), atoms_listed + 1, std::uint16_t{0});
+  std::fill_n(adjacent.begin(), std::min(atoms_listed + 1, adjacent.size()), std::uint64_t{0});
   const ElementTables& elements = element_tables();
   short_symbols = elements.short_symbols.get();
   nominal = elements.nominal.data();

@@ -115,8 +115,10 @@ struct CTabRecord {
   AtomValues<std::int8_t> charge;
   AtomValues<std::array<double, 3>> raw;      //!< n raw coordinate triples, 0 for atoms not read
   std::vector<BondLine> bonds;                //!< accepted bonds, in file order, with types 1..4
-  std::array<std::uint16_t, 1000> degree{};   //!< distinct partners per atom over the accepted bonds
-  std::array<std::uint64_t, 64> adjacent{};   //!< bit b of entry a: a bond a-b was accepted (atoms 1..63)
+  // degree and adjacent are cleared by start over the atoms of the counts line only: a record is made for
+  // every record read, and the most atoms a counts line can state are many more than a record has.
+  std::array<std::uint16_t, 1000> degree;     //!< distinct partners per atom over the accepted bonds
+  std::array<std::uint64_t, 64> adjacent;     //!< bit b of entry a: a bond a-b was accepted (atoms 1..63)
   std::array<std::uint8_t, 64> folded_h{};    //!< after fold_hydrogens: hydrogens folded into each atom
   std::int32_t folded = 0;                    //!< hydrogens folded in all
   long counts_line = 0;                       //!< line of the counts line, for the reason of a rejection
