@@ -103,8 +103,12 @@ bool normalise_in(std::span<const std::array<double, 3>> raw, std::span<std::arr
   for (std::size_t i = 0; i < raw.size(); ++i)
     for (std::size_t d = 0; d < 3; ++d) {
       Real v = (raw[i][d] - lo[d]) * s;
-      if (!(v >= Real(0))) v = 0;             // not a number cannot arise from finite input; stay safe
-      if (v > Real(32767)) v = Real(32767);   // rounding of the cap itself
+      // Without the cap every product lies in 0..32767 already: each coordinate lies between the extremes, and
+      // the rounded difference and product keep that order.
+      if (capped) {
+        if (!(v >= Real(0))) v = 0;             // not a number cannot arise from finite input; stay safe
+        if (v > Real(32767)) v = Real(32767);   // rounding of the cap itself
+      }
       // Halves to the even neighbour, as Round does (and nearbyint in the default rounding mode): v lies in
       // 0..32767, so adding 2^52 leaves no bits for a fraction and rounds v to a whole number; taking 2^52
       // away again is exact. The sign is v's: -0 (an atom at -0 beside one at 0) stays -0.
