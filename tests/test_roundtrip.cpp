@@ -411,6 +411,54 @@ TEST(FoldedHydrogens, CountsTheValenceRuleCannotGiveBackAreStated) {
   EXPECT_EQ(formula_of(tab), "C60H245P");
 }
 
+TEST(FoldedHydrogens, KeptAtomsMoveUpWithTheirValues) {
+  // Each heavy atom of a chain of 22 comes after its hydrogens, so every kept atom moves to a lower number and
+  // takes its element, mass number, charge and coordinates read along.
+  const int heavy = 22;
+  std::string atoms, bonds;
+  int n = 0, m = 0;
+  std::vector<int> number(heavy);
+  char line[96];
+  for (int h = 0; h < heavy; ++h) {
+    const int hydrogens = h == 0 || h == heavy - 1 ? 3 : 2;
+    for (int k = 0; k < hydrogens; ++k) {
+      std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f H   0  0  0\n", 1.5 * h, 1.0 + k, -0.5);
+      atoms += line;
+      ++n;
+    }
+    const char* symbol = h == 5 ? "N" : "C";
+    std::snprintf(line, sizeof line, "%10.4f%10.4f%10.4f %-3s%2d%3d  0\n", 1.5 * h, 0.25 * (h % 3), 0.125 * h, symbol,
+                  h == 10 ? 1 : 0, h == 5 ? 3 : 0);
+    atoms += line;
+    number[static_cast<std::size_t>(h)] = ++n;
+    for (int k = 1; k <= hydrogens; ++k) {
+      std::snprintf(line, sizeof line, "%3d%3d  1  0\n", n - k, n);
+      bonds += line;
+      ++m;
+    }
+    if (h > 0) {
+      std::snprintf(line, sizeof line, "%3d%3d  1  0\n", number[static_cast<std::size_t>(h - 1)], n);
+      bonds += line;
+      ++m;
+    }
+  }
+  std::snprintf(line, sizeof line, "%3d%3d  0  0  0  0  0  0  0  0999 V2000\n", n, m);
+  TCTab tab(nullptr);
+  qen::TSDItems items;
+  ASSERT_TRUE(read_sd(tab, "chain\n\n\n" + std::string(line) + atoms + bonds + "M  END\n$$$$\n", items)) << tab.ReadError();
+  ASSERT_EQ(tab.NAtoms(), heavy);
+  EXPECT_EQ(tab.FoldedHydrogens(), n - heavy);
+  for (int h = 0; h < heavy; ++h) {
+    const int a = h + 1;
+    EXPECT_EQ(tab.GetAtNum(a), h == 5 ? 7 : 6) << a;
+    EXPECT_EQ(tab.GetAtWeight(a), h == 5 ? 14 : h == 10 ? 13 : 12) << a;
+    EXPECT_EQ(tab.GetCharge(a), h == 5 ? 1 : 0) << a;
+    EXPECT_EQ(tab.GetFileCoords(a, 1), 1.5 * h) << a;
+    EXPECT_EQ(tab.GetFileCoords(a, 2), 0.25 * (h % 3)) << a;
+    EXPECT_EQ(tab.GetFileCoords(a, 3), 0.125 * h) << a;
+  }
+}
+
 TEST(FoldedHydrogens, BondLinesOfThreeDigitAtomNumbersReadByColumns) {
   // Atom numbers from 100 on fill their columns: " 30100  1  0" is atom 30 and atom 100.
   TCTab tab(nullptr);

@@ -2,6 +2,7 @@
 // codes and the coordinate normalisation that every reader shares. Not part of the public interface.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,14 @@ class AtomValues {
   //! The most atoms a V2000 counts line can state: records over the table's 63 are read whole, so that
   //! their plain hydrogens can be folded into their heavy atoms.
   static constexpr std::size_t kCapacity = 999;
+  AtomValues() = default;
+  // A copy takes the values held, not the whole capacity (a record of folded hydrogens is taken over whole).
+  AtomValues(const AtomValues& other) : size_(other.size_) { std::copy_n(other.items_.data(), size_, items_.data()); }
+  AtomValues& operator=(const AtomValues& other) {
+    size_ = other.size_;
+    std::copy_n(other.items_.data(), size_, items_.data());
+    return *this;
+  }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   T* begin() { return items_.data(); }
