@@ -288,6 +288,35 @@ TEST(SdDataItems, ValueEdges) {
   }
 }
 
+// One list of items read over record after record holds the last record's items only: fewer than before,
+// shorter values than before, none for a record that breaks off in its atom block.
+TEST(SdDataItems, EachReadLeavesItsOwnItemsOnly) {
+  const auto rec = [](const std::string& atom_line, const std::string& data) {
+    return "w\n\n\n  1  0  0  0  0  0  0  0  0  0999 V2000\n" + atom_line + "\nM  END\n" + data + "$$$$\n";
+  };
+  const std::string atom = "    0.0000    0.0000    0.0000 O   0  0";
+  TextFile f;
+  f.ResetText(rec(atom, "> <a name longer than fifteen letters>\na value longer than fifteen letters\nand a line\n\n"
+                        "> <b>\n2\n\n> <c>\n3\n\n") +
+              rec(atom, "> <d>\n4\n\n") + rec(atom, "") + rec(atom, "> <e>\n5\n\n") +
+              rec("    0.0000    x.0000    0.0000 O   0  0", "> <f>\n6\n\n"));
+  TCTab tab(nullptr);
+  qen::TProps props;
+  qen::TSDItems items;
+  ASSERT_TRUE(tab.ReadFromMDLSDFile(f, props, items));
+  EXPECT_EQ(items, (qen::TSDItems{{"a name longer than fifteen letters", "a value longer than fifteen letters\nand a line"},
+                                  {"b", "2"},
+                                  {"c", "3"}}));
+  ASSERT_TRUE(tab.ReadFromMDLSDFile(f, props, items));
+  EXPECT_EQ(items, (qen::TSDItems{{"d", "4"}}));
+  ASSERT_TRUE(tab.ReadFromMDLSDFile(f, props, items));
+  EXPECT_TRUE(items.empty());
+  ASSERT_TRUE(tab.ReadFromMDLSDFile(f, props, items));
+  EXPECT_EQ(items, (qen::TSDItems{{"e", "5"}}));
+  EXPECT_THROW(tab.ReadFromMDLSDFile(f, props, items), qen::EInOutError);
+  EXPECT_TRUE(items.empty());
+}
+
 // ---- records over the atom limit because of their hydrogens ----
 
 // A linear alkane CnH(2n+2) with every hydrogen an atom of its own; `mark` changes hydrogen lines by their

@@ -373,14 +373,22 @@ void store_prop(TProps& Props, std::size_t listed, std::string_view value) {
 bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props) { return read_sd(InFile, Props, nullptr); }
 
 bool TCTab::ReadFromMDLSDFile(TextFile& InFile, TProps& Props, TSDItems& Items) {
-  Items.clear();
-  return read_sd(InFile, Props, &Items);
+  return read_sd(InFile, Props, &Items);  // which leaves Items with this record's items only
 }
 
 bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
   FReadOutcome = roBadRecord;  // also when the read raises
   FFoldedH = 0;
   FieldCursor in(InFile, true);
+  // The items of this record are written over the entries Items holds from the record before, whose strings
+  // keep their room; whatever the way out, Items keeps the entries written and no more.
+  struct ItemsWritten {
+    TSDItems* items;
+    std::size_t count = 0;
+    ~ItemsWritten() {
+      if (items && items->size() > count) items->erase(items->begin() + static_cast<std::ptrdiff_t>(count), items->end());
+    }
+  } written{Items};
   CTabRecord rec;
   std::string name;
   std::string_view line;
@@ -443,7 +451,7 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
     if (detail::is_record_end(line)) break;
     if (const auto item = detail::data_header_name(line)) {
       in_properties = false;
-      std::string id(*item);
+      const std::string_view id = *item;  // in the line: taken before the next line is read
       const bool cas = id == "CAS_RN" || id == "CASREGNR";
       // The listed names have four or five letters: any other name is none of them.
       std::size_t listed = id.size() == 4 || id.size() == 5 ? 0 : 20;
@@ -451,7 +459,10 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
       if (Items) {
         // Every item, as in the file: its value is the lines up to a blank line, the next data header,
         // "$$$$" or the end of the input, joined by line feeds.
-        TSDItem entry{std::move(id), {}};  // the name is not needed beyond the item
+        if (written.count == Items->size()) Items->emplace_back();
+        TSDItem& entry = (*Items)[written.count];
+        entry.Name = id;
+        entry.Value.clear();
         std::string first_line;
         bool first = true, ended = false;
         std::string_view v;
@@ -469,7 +480,7 @@ bool TCTab::read_sd(TextFile& InFile, TProps& Props, TSDItems* Items) {
           entry.Value += v;
           first = false;
         }
-        Items->push_back(std::move(entry));
+        ++written.count;
         if (ended) record_ended = true;
         if (first) continue;  // no value line: nothing for the numeric items either
         if (cas) {
