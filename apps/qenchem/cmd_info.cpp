@@ -12,6 +12,7 @@
 
 #include "apps/qenchem/commands.h"
 #include "apps/qenchem/info_record.h"
+#include "apps/qenchem/number_text.h"
 #include "apps/qenchem/read_ahead.h"
 #include "apps/qenchem/structure_input.h"
 #include "cstruct/QEN_cstruct.h"
@@ -51,63 +52,6 @@ void append_int(std::string& out, long long v) {
 
 // ---- for people: "record N: name", then one line per key ----
 
-// What "%.10g" writes for v, made from v's shortest round-trip digits when there are at most ten of them (then
-// rounding v to ten significant digits gives those digits, padded with zeros that %g drops); 0 (nothing
-// written) otherwise. `at` has room for 64 characters.
-std::size_t readable_from_shortest(double v, char* at) {
-  // Below the normal range a double's spacing is no longer tiny beside its ten-digit rounding.
-  if (v != 0 && std::fabs(v) < 1e-300) return 0;
-  char sci[64];
-  const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);  // "-1.25e+02"
-  if (res.ec != std::errc()) return 0;
-  const char* p = sci;
-  const char* end = res.ptr;
-  char* out = at;
-  if (p < end && *p == '-') *out++ = *p++;
-  char digits[32];
-  int k = 0;
-  for (; p < end && *p != 'e'; ++p) {
-    if (*p == '.') continue;
-    if (*p < '0' || *p > '9' || k == 10) return 0;  // not finite, or more than ten digits
-    digits[k++] = *p;
-  }
-  if (k == 0 || p == end) return 0;
-  ++p;  // 'e'
-  const bool negative = p < end && *p == '-';
-  if (p < end && (*p == '-' || *p == '+')) ++p;
-  int x = 0;
-  for (; p < end; ++p) {
-    if (*p < '0' || *p > '9') return 0;
-    x = 10 * x + (*p - '0');
-  }
-  if (negative) x = -x;
-  if (x < -4 || x >= 10) {  // d.ddde+XX
-    *out++ = digits[0];
-    if (k > 1) {
-      *out++ = '.';
-      for (int i = 1; i < k; ++i) *out++ = digits[i];
-    }
-    *out++ = 'e';
-    *out++ = x < 0 ? '-' : '+';
-    const int e = x < 0 ? -x : x;
-    if (e >= 100) *out++ = static_cast<char>('0' + e / 100);
-    *out++ = static_cast<char>('0' + e / 10 % 10);
-    *out++ = static_cast<char>('0' + e % 10);
-  } else if (x >= 0) {  // ddd[.ddd]
-    for (int i = 0; i <= x; ++i) *out++ = i < k ? digits[i] : '0';
-    if (k > x + 1) {
-      *out++ = '.';
-      for (int i = x + 1; i < k; ++i) *out++ = digits[i];
-    }
-  } else {  // 0.000ddd
-    *out++ = '0';
-    *out++ = '.';
-    for (int i = 0; i < -x - 1; ++i) *out++ = '0';
-    for (int i = 0; i < k; ++i) *out++ = digits[i];
-  }
-  return static_cast<std::size_t>(out - at);
-}
-
 // Writes into a string through a pointer: each piece first makes room for itself (the string grows in large
 // steps and is cut to the text written at the end), so most pieces are one bounds test and a copy.
 class TextOut {
@@ -143,6 +87,10 @@ class TextOut {
   void put_fixed(double v, int places) {
     room(400);
     char* at = s_.data() + n_;
+    if (const std::size_t written = fixed_text(v, places, at); written != 0) {  // any mass of a molecule
+      n_ += written;
+      return;
+    }
     const auto res = std::to_chars(at, at + 400, v, std::chars_format::fixed, places);
     if (res.ec == std::errc())
       n_ += static_cast<std::size_t>(res.ptr - at);
@@ -151,12 +99,12 @@ class TextOut {
   }
   // People read ten significant digits ("46.06952"); --json keeps every digit of the double.
   // (to_chars with a precision writes what printf's "%.10g" writes, without the locale and format parsing.)
-  // A value whose shortest round-trip form has at most ten significant digits (nearly every value read from
-  // a file) rounds to those very digits, so it is written from them: the shortest form is found much faster.
-  void put_readable(double v) {
+  // v is the number read from `text`; a text of at most ten significant digits (nearly every value in a
+  // file) gives those very digits, so they are written from the text without converting v back.
+  void put_readable(double v, std::string_view text) {
     room(64);
     char* at = s_.data() + n_;
-    const std::size_t written = readable_from_shortest(v, at);
+    const std::size_t written = g10_from_decimal(text, at);
     n_ += written != 0 ? written
                        : static_cast<std::size_t>(std::to_chars(at, at + 64, v, std::chars_format::general, 10).ptr - at);
   }
@@ -184,9 +132,11 @@ class TextOut {
   }
 
  private:
+  // The test inline at every piece; the growth, rare, out of line.
   void room(std::size_t k) {
-    if (n_ + k > s_.size()) s_.resize(std::max(2 * s_.size(), n_ + k + 1024));
+    if (n_ + k > s_.size()) grow(k);
   }
+  [[gnu::noinline]] void grow(std::size_t k) { s_.resize(std::max(2 * s_.size(), n_ + k + 1024)); }
   std::string& s_;
   std::size_t n_;  // the text written: s_[0, n_)
 };
@@ -258,7 +208,7 @@ void write_readable(const InfoRecord& r, std::string& text) {
     if (k > 0) out.put("  ");
     out.put_printable(r.items[k].name);
     out.put('=');
-    if (r.items[k].number) out.put_readable(r.items[k].value);
+    if (r.items[k].number) out.put_readable(r.items[k].value, r.items[k].text);
     else out.put_printable(r.items[k].text);
   }
   out.put('\n');
