@@ -244,8 +244,16 @@ void append_string(std::string& out, std::string_view s) {
 }
 
 // Doubles as the JSON library writes them: the shortest text that reads back as the same double ("46.0" keeps
-// its point, infinities become null).
-void append_number(std::string& out, double v) { out += json(v).dump(); }
+// its point, infinities become null). The library's own conversion, which its dump calls for a double, without
+// a JSON value, a serializer and a string made for each number.
+void append_number(std::string& out, double v) {
+  if (!std::isfinite(v)) {
+    out += "null";
+    return;
+  }
+  char buf[64];
+  out.append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, v));
+}
 
 // The record's members sit at six blanks, nested arrays and objects two further each level in.
 constexpr std::string_view kMember = "\n      ";
