@@ -68,11 +68,16 @@ void DescribeFormula(const TCTab& Tab, StructDescription& Out);
 //! The items part alone: every data item of a record (Items, as ReadFromMDLSDFile gives them) into Out, in file
 //! order, a name given twice keeping its first value, each with its number when its text is one.
 void DescribeItems(const TSDItems& Items, std::vector<StructDescription::Item>& Out);
+//! The same, taking the names and texts of Items instead of copying them (Items is left valid, its contents
+//! unspecified): for a reader that fills Items anew for each record.
+void DescribeItems(TSDItems&& Items, std::vector<StructDescription::Item>& Out);
 
 //! Describes Tab (with the data items Props of its SD record) into Out, reusing Out's storage. The ring
 //! search (FindSSSR) marks atoms in the table's atom flags as it goes; nothing else of Tab changes.
 void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out);
 //! The same, with every data item of the record (Items, as ReadFromMDLSDFile gives them) in Out.items.
 void DescribeStructure(TCTab& Tab, const TProps& Props, const TSDItems& Items, StructDescription& Out);
+//! The same, taking the data items' names and texts out of Items (see DescribeItems).
+void DescribeStructure(TCTab& Tab, const TProps& Props, TSDItems&& Items, StructDescription& Out);
 
 }  // namespace qen

@@ -66,7 +66,10 @@ const char* FrgTypeName(std::int32_t Kind) {
   return Kind >= 0 && Kind < FrgTypeCount ? kGroupNames[static_cast<std::size_t>(Kind)] : "";
 }
 
-void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out) {
+namespace {
+
+// Everything but the data items.
+void describe_structure(TCTab& Tab, const TProps& Props, StructDescription& Out) {
   Out.name = Tab.StrucName();
   Out.cas = Tab.BinCASNr() != 0 ? Tab.GetCASNr() : std::string();
   Out.atoms = Tab.NAtoms();
@@ -87,27 +90,57 @@ void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out) 
       Out.props.emplace_back(p.ID, p.Par);
   }
   Out.coords = Tab.GetCoordsPresent();
-  Out.items.clear();
   Out.folded_hydrogens = Tab.FoldedHydrogens();
 }
 
+// The items of a record into Out, in file order, a name given twice keeping its first value. Out's items are
+// written over (its vector keeps its room); Take: the names and texts are moved out of In, not copied.
+template <bool Take, typename Items>
+void describe_items(Items& In, std::vector<StructDescription::Item>& Out) {
+  std::size_t n = 0;
+  for (auto& item : In) {
+    const bool seen = std::any_of(Out.begin(), Out.begin() + static_cast<std::ptrdiff_t>(n),
+                                  [&](const auto& x) { return x.name == item.Name; });
+    if (seen) continue;
+    if (n == Out.size()) Out.emplace_back();
+    StructDescription::Item& d = Out[n++];
+    if constexpr (Take) {
+      d.name = std::move(item.Name);
+      d.text = std::move(item.Value);
+    } else {
+      d.name = item.Name;
+      d.text = item.Value;
+    }
+    d.value = 0;
+    d.number = SdValueIsNumber(d.text, d.value);
+  }
+  Out.resize(n);
+}
+
+}  // namespace
+
+void DescribeStructure(TCTab& Tab, const TProps& Props, StructDescription& Out) {
+  describe_structure(Tab, Props, Out);
+  Out.items.clear();
+}
+
 void DescribeStructure(TCTab& Tab, const TProps& Props, const TSDItems& Items, StructDescription& Out) {
-  DescribeStructure(Tab, Props, Out);
+  describe_structure(Tab, Props, Out);
   DescribeItems(Items, Out.items);
+}
+
+void DescribeStructure(TCTab& Tab, const TProps& Props, TSDItems&& Items, StructDescription& Out) {
+  describe_structure(Tab, Props, Out);
+  DescribeItems(std::move(Items), Out.items);
 }
 
 void DescribeFormula(const TCTab& Tab, StructDescription& Out) { describe_formula(Tab, Out); }
 
 void DescribeItems(const TSDItems& Items, std::vector<StructDescription::Item>& Out) {
-  Out.clear();
-  for (const auto& item : Items) {
-    const bool seen = std::any_of(Out.begin(), Out.end(), [&](const auto& x) { return x.name == item.Name; });
-    if (seen) continue;  // a name given twice keeps its first value
-    StructDescription::Item d{item.Name, item.Value};
-    d.number = SdValueIsNumber(item.Value, d.value);
-    Out.push_back(std::move(d));
-  }
+  describe_items<false>(Items, Out);
 }
+
+void DescribeItems(TSDItems&& Items, std::vector<StructDescription::Item>& Out) { describe_items<true>(Items, Out); }
 
 bool SdValueIsNumber(std::string_view Text, double& Value) {
   // The blanks around the number (spaces and tabs) are left out.

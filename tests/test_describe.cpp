@@ -110,6 +110,37 @@ TEST(Describe, DataItemsCasAndCoordinates) {
   EXPECT_EQ(d.atoms, 3);
 }
 
+// One list of items described into record after record: what each record holds, whatever the record before
+// held (more items, fewer, a number where this one has text), whether its items are copied or taken.
+TEST(Describe, ItemsOfOneRecordAfterAnother) {
+  using Item = StructDescription::Item;
+  const std::vector<qen::TSDItems> records = {
+      {{"MELTP", "12.5"}, {"a name longer than any short string", "a text longer than any short string"}},
+      {{"NOTE", "x"}, {"MELTP", "7"}, {"NOTE", "second"}, {"BOILP", "300"}, {"ID", "ZINC00000001"}},
+      {{"BOILP", "n/a"}},
+      {},
+      {{"a name longer than any short string", "1e5"}, {"ID", " 42 "}, {"X", ""}},
+  };
+  const std::vector<std::vector<Item>> expected = {
+      {{"MELTP", "12.5", true, 12.5}, {"a name longer than any short string", "a text longer than any short string"}},
+      {{"NOTE", "x"}, {"MELTP", "7", true, 7}, {"BOILP", "300", true, 300}, {"ID", "ZINC00000001"}},
+      {{"BOILP", "n/a"}},
+      {},
+      {{"a name longer than any short string", "1e5", true, 1e5}, {"ID", " 42 ", true, 42}, {"X", ""}},
+  };
+  for (const bool take : {false, true}) {
+    std::vector<Item> out;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      qen::TSDItems items = records[r];
+      if (take)
+        qen::DescribeItems(std::move(items), out);
+      else
+        qen::DescribeItems(items, out);
+      EXPECT_EQ(out, expected[r]) << "record " << r << (take ? ", items taken" : ", items copied");
+    }
+  }
+}
+
 TEST(Describe, GroupNamesAreTheEnumerationNames) {
   EXPECT_STREQ(qen::FrgTypeName(qen::NSglBnd), "NSglBnd");
   EXPECT_STREQ(qen::FrgTypeName(qen::COOH), "COOH");

@@ -30,12 +30,13 @@ struct InfoOptions {
   bool smiles = false;
 };
 
-void describe(qen::TCTab& tab, const qen::StructRecord& rec, InfoRecord& r) {
+// The record's data items are taken into r, not copied: the reader fills them anew for the next record.
+void describe(qen::TCTab& tab, qen::StructRecord& rec, InfoRecord& r) {
   r.index = rec.index;
   r.offset = rec.offset;
   r.ok = rec.ok;
   r.error = rec.ok ? std::string() : rec.error;
-  qen::DescribeStructure(tab, rec.props, rec.items, r);
+  qen::DescribeStructure(tab, rec.props, std::move(rec.items), r);
   if (r.inchi_wanted) {
     const qen::InChIResult id = tab.CalcInChI();
     r.inchi = id.inchi;
