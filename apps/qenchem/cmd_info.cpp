@@ -54,7 +54,8 @@ void append_int(std::string& out, long long v) {
 // ---- for people: "record N: name", then one line per key ----
 
 // Writes into a string through a pointer: each piece first makes room for itself (the string grows in large
-// steps and is cut to the text written at the end), so most pieces are one bounds test and a copy.
+// steps and is cut to the text written at the end), so most pieces are one bounds test and a copy. The
+// smallest pieces are always inlined: a key or text known where it is written is then copied by its size.
 class TextOut {
  public:
   explicit TextOut(std::string& s) : s_(s), n_(s.size()) {}
@@ -62,11 +63,11 @@ class TextOut {
   TextOut(const TextOut&) = delete;
   TextOut& operator=(const TextOut&) = delete;
 
-  void put(char c) {
+  [[gnu::always_inline]] void put(char c) {
     room(1);
     s_[n_++] = c;
   }
-  void put(std::string_view v) {
+  [[gnu::always_inline]] void put(std::string_view v) {
     room(v.size());
     std::memcpy(s_.data() + n_, v.data(), v.size());
     n_ += v.size();
@@ -111,7 +112,7 @@ class TextOut {
   }
   // Starts the line of a key: the key in a column of 18, then its value. Keys are at most 18 characters, and
   // one that fills the column gets one blank.
-  void key(std::string_view k) {
+  [[gnu::always_inline]] void key(std::string_view k) {
     const std::size_t pad = k.size() < 18 ? 18 - k.size() : 1;
     room(2 + k.size() + pad);
     char* at = s_.data() + n_;
