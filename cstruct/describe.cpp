@@ -152,17 +152,44 @@ bool SdValueIsNumber(std::string_view Text, double& Value) {
   std::string_view t = Text.substr(first, end - first);
   std::size_t i = 0;
   if (t[i] == '-' || t[i] == '+') ++i;
-  int points = 0, digits = 0;
-  for (; i < t.size() && (t[i] == '.' || (t[i] >= '0' && t[i] <= '9')); ++i) t[i] == '.' ? ++points : ++digits;
+  // The digits are gathered as an integer too (while it stays below 10^19), and the places after the point.
+  int points = 0, digits = 0, places = 0;
+  std::uint64_t whole = 0;
+  for (; i < t.size() && (t[i] == '.' || (t[i] >= '0' && t[i] <= '9')); ++i) {
+    if (t[i] == '.') {
+      ++points;
+      continue;
+    }
+    ++digits;
+    places += points;
+    if (whole < 1000000000000000000u) whole = 10 * whole + static_cast<std::uint64_t>(t[i] - '0');
+    else whole = ~std::uint64_t{0};  // too many digits for the short way below
+  }
   if (digits == 0 || points > 1) return false;
+  int exponent = 0;
   if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
     ++i;
+    const bool below = i < t.size() && t[i] == '-';
     if (i < t.size() && (t[i] == '-' || t[i] == '+')) ++i;
     int exp_digits = 0;
-    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i) ++exp_digits;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i, ++exp_digits)
+      if (exponent < 10000) exponent = 10 * exponent + (t[i] - '0');
     if (exp_digits == 0) return false;
+    if (below) exponent = -exponent;
   }
   if (i != t.size()) return false;
+  // Digits that make an integer below 2^53 times a power of ten up to 10^22 (nearly every value in a file):
+  // both are doubles exactly, so one multiplication or division gives the nearest double, as reading the
+  // text does.
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  const int power = exponent - places;
+  if (whole <= (std::uint64_t{1} << 53) && power >= -22 && power <= 22) {
+    const double m = static_cast<double>(whole);
+    const double v = power < 0 ? m / kPowers[-power] : m * kPowers[power];
+    Value = t[0] == '-' ? -v : v;
+    return true;
+  }
   if (t[0] == '+') t.remove_prefix(1);
   double v = 0;
   const auto res = std::from_chars(t.data(), t.data() + t.size(), v);

@@ -2,6 +2,9 @@
 // values worked out by hand for small molecules.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <random>
+
 #include <string>
 #include <vector>
 
@@ -163,6 +166,36 @@ TEST(Describe, SdValueIsOneNumberBetweenBlanks) {
     double value = -1;
     EXPECT_EQ(qen::SdValueIsNumber(c.text, value), c.number) << '"' << c.text << '"';
     EXPECT_EQ(value, c.number ? c.value : -1) << '"' << c.text << '"';
+  }
+}
+
+// The number is the double nearest to the text, as from_chars reads it, bit for bit: short and long digit runs,
+// points anywhere, exponents near and far, and the edges of the integer and power ranges.
+TEST(Describe, SdValueIsTheNearestDouble) {
+  const auto check = [](const std::string& text) {
+    double value = 0, expected = 0;
+    ASSERT_TRUE(qen::SdValueIsNumber(text, value)) << text;
+    const std::string_view t = text[0] == '+' ? std::string_view(text).substr(1) : std::string_view(text);
+    std::from_chars(t.data(), t.data() + t.size(), expected);
+    EXPECT_EQ(std::signbit(value), std::signbit(expected)) << text;
+    EXPECT_EQ(value, expected) << text;
+  };
+  for (const char* text : {"9007199254740992", "9007199254740993", "9007199254740993e-22", "1e22", "1e23", "3e-22",
+                           "3e-23", "-0", "-0.0e5", "0.1", "123456789012345678901234", "1.7976931348623157e308",
+                           "4.9e-324", "0.000213629", "9.48919e-05", "-78.6454"})
+    check(text);
+  std::mt19937_64 random(20260103);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text;
+    if (const auto sign = random() % 4; sign < 2) text += sign == 0 ? '-' : '+';
+    const int digits = 1 + static_cast<int>(random() % 24);
+    const int point = static_cast<int>(random() % static_cast<unsigned>(digits + 2)) - 1;
+    for (int k = 0; k < digits; ++k) {
+      if (k == point) text += '.';
+      text += static_cast<char>('0' + random() % 10);
+    }
+    if (random() % 2 == 0) text += "e" + std::to_string(static_cast<int>(random() % 61) - 30);
+    check(text);
   }
 }
 
