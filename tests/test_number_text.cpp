@@ -1,5 +1,6 @@
 // qenchem's short ways to write masses and data item values: the text is std::to_chars's, byte for byte, for
-// every value they take (and they take the values a file nearly always holds).
+// every value they take (and they take the values a file nearly always holds). And its word-wise test of text
+// that is written as it is.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "apps/qenchem/number_text.h"
+#include "apps/qenchem/plain_text.h"
 
 namespace {
 
@@ -136,6 +138,27 @@ TEST(NumberText, DecimalTextMatchesGeneralTenDigits) {
     const std::string fast = g10_fast(text);
     if (!fast.empty()) ASSERT_EQ(fast, g10_reference(text)) << text;
   }
+}
+
+// Every byte value at every place of texts of 1 to 20 characters (inside a word of eight and in the rest),
+// and beside a byte that makes a borrow or a carry.
+TEST(NumberText, PlainTextIsPrintableAsciiWithoutJsonSpecials) {
+  const auto reference = [](std::string_view text, bool json) {
+    for (const char c : text)
+      if (c < 0x20 || c >= 0x7f || (json && (c == '"' || c == '\\'))) return false;
+    return true;
+  };
+  for (const bool json : {false, true})
+    for (std::size_t size = 1; size <= 20; ++size)
+      for (std::size_t at = 0; at < size; ++at)
+        for (int byte = 0; byte < 256; ++byte)
+          for (const char beside : {'A', ' ', '~', '!', '#', '[', ']'}) {
+            std::string text(size, beside);
+            text[at] = static_cast<char>(byte);
+            ASSERT_EQ(qenchem::plain_text(text, json), reference(text, json))
+                << "byte " << byte << " at " << at << " of " << size << (json ? " (JSON)" : "");
+          }
+  EXPECT_TRUE(qenchem::plain_text("", true));
 }
 
 }  // namespace

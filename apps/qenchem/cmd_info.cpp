@@ -13,6 +13,7 @@
 #include "apps/qenchem/commands.h"
 #include "apps/qenchem/info_record.h"
 #include "apps/qenchem/number_text.h"
+#include "apps/qenchem/plain_text.h"
 #include "apps/qenchem/read_ahead.h"
 #include "apps/qenchem/structure_input.h"
 #include "cstruct/QEN_cstruct.h"
@@ -79,8 +80,7 @@ class TextOut {
   }
   // Text from the file as people read it (printable): plain printable ASCII, nearly always, goes in as it is.
   void put_printable(std::string_view v) {
-    const bool plain = std::all_of(v.begin(), v.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
-    if (plain)
+    if (plain_text(v, false))
       put(v);
     else
       put(printable(v));
@@ -233,10 +233,7 @@ void write_readable(const InfoRecord& r, std::string& text) {
 // Text as a JSON string. Plain printable ASCII is written as it is; anything else (quotes, control characters,
 // non-ASCII, invalid UTF-8 such as a Latin-1 name) goes through the JSON library, which escapes and replaces.
 void append_string(std::string& out, std::string_view s) {
-  const bool plain = std::all_of(s.begin(), s.end(), [](char c) {
-    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
-  });
-  if (plain) {
+  if (plain_text(s, true)) {
     out += '"';
     out += s;
     out += '"';
