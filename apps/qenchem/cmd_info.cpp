@@ -73,7 +73,7 @@ class TextOut {
     std::memcpy(s_.data() + n_, v.data(), v.size());
     n_ += v.size();
   }
-  void put_int(long long v) {
+  [[gnu::always_inline]] void put_int(long long v) {
     room(24);
     char* at = s_.data() + n_;
     n_ += static_cast<std::size_t>(std::to_chars(at, at + 24, v).ptr - at);
@@ -110,6 +110,33 @@ class TextOut {
     n_ += written != 0 ? written
                        : static_cast<std::size_t>(std::to_chars(at, at + 64, v, std::chars_format::general, 10).ptr - at);
   }
+  // Text as a JSON string. Plain printable ASCII is written as it is; anything else (quotes, control
+  // characters, non-ASCII, invalid UTF-8 such as a Latin-1 name) goes through the JSON library, which escapes
+  // and replaces.
+  void put_json_string(std::string_view v) {
+    if (plain_text(v, true)) {
+      room(v.size() + 2);
+      char* at = s_.data() + n_;
+      at[0] = '"';
+      std::memcpy(at + 1, v.data(), v.size());
+      at[v.size() + 1] = '"';
+      n_ += v.size() + 2;
+    } else {
+      put(json(std::string(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+  }
+  // Doubles as the JSON library writes them: the shortest text that reads back as the same double ("46.0"
+  // keeps its point, infinities become null). The library's own conversion, which its dump calls for a
+  // double, without a JSON value, a serializer and a string made for each number.
+  void put_json_number(double v) {
+    if (!std::isfinite(v)) {
+      put("null");
+      return;
+    }
+    room(64);
+    char* at = s_.data() + n_;
+    n_ += static_cast<std::size_t>(nlohmann::detail::to_chars(at, at + 64, v) - at);
+  }
   // Starts the line of a key: the key in a column of 18, then its value. Keys are at most 18 characters, and
   // one that fills the column gets one blank.
   [[gnu::always_inline]] void key(std::string_view k) {
@@ -122,12 +149,12 @@ class TextOut {
     std::memset(at + 2 + k.size(), ' ', pad);
     n_ += 2 + k.size() + pad;
   }
-  void int_line(std::string_view k, long long v) {
+  [[gnu::always_inline]] void int_line(std::string_view k, long long v) {
     key(k);
     put_int(v);
     put('\n');
   }
-  void text_line(std::string_view k, std::string_view v) {
+  [[gnu::always_inline]] void text_line(std::string_view k, std::string_view v) {
     key(k);
     put(v);
     put('\n');
@@ -143,7 +170,9 @@ class TextOut {
   std::size_t n_;  // the text written: s_[0, n_)
 };
 
-void write_readable(const InfoRecord& r, std::string& text) {
+// Each writer is a function of its own (never inlined into the record's preparation), so what the compiler
+// inlines into one does not depend on the other.
+[[gnu::noinline]] void write_readable(const InfoRecord& r, std::string& text) {
   TextOut out(text);
   out.put("record ");
   out.put_int(r.index);
@@ -230,157 +259,137 @@ void write_readable(const InfoRecord& r, std::string& text) {
 
 // ---- JSON: each record an object inside the "records" array, laid out as the whole document is ----
 
-// Text as a JSON string. Plain printable ASCII is written as it is; anything else (quotes, control characters,
-// non-ASCII, invalid UTF-8 such as a Latin-1 name) goes through the JSON library, which escapes and replaces.
-void append_string(std::string& out, std::string_view s) {
-  if (plain_text(s, true)) {
-    out += '"';
-    out += s;
-    out += '"';
-  } else {
-    out += json(std::string(s)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  }
-}
-
-// Doubles as the JSON library writes them: the shortest text that reads back as the same double ("46.0" keeps
-// its point, infinities become null). The library's own conversion, which its dump calls for a double, without
-// a JSON value, a serializer and a string made for each number.
-void append_number(std::string& out, double v) {
-  if (!std::isfinite(v)) {
-    out += "null";
-    return;
-  }
-  char buf[64];
-  out.append(buf, nlohmann::detail::to_chars(buf, buf + sizeof buf, v));
-}
+// Text as a JSON string (see TextOut::put_json_string).
+void append_string(std::string& out, std::string_view s) { TextOut(out).put_json_string(s); }
 
 // The record's members sit at six blanks, nested arrays and objects two further each level in.
 constexpr std::string_view kMember = "\n      ";
 constexpr std::string_view kNested = "\n        ";
 constexpr std::string_view kNested2 = "\n          ";
 
-void member(std::string& out, std::string_view k, bool first = false) {
-  if (!first) out += ',';
-  out += kMember;
-  out += '"';
-  out += k;
-  out += "\": ";
+void member(TextOut& out, std::string_view k, bool first = false) {
+  if (!first) out.put(',');
+  out.put(kMember);
+  out.put('"');
+  out.put(k);
+  out.put("\": ");
 }
 
 // A JSON array of integers, one per line at `item` depth, its closing bracket at `close` depth; "[]" when empty.
 template <typename Ints>
-void append_ints(std::string& out, const Ints& values, std::string_view item, std::string_view close) {
-  out += '[';
+void append_ints(TextOut& out, const Ints& values, std::string_view item, std::string_view close) {
+  out.put('[');
   bool first = true;
   for (const int v : values) {
-    if (!first) out += ',';
+    if (!first) out.put(',');
     first = false;
-    out += item;
-    append_int(out, v);
+    out.put(item);
+    out.put_int(v);
   }
-  if (!first) out += close;
-  out += ']';
+  if (!first) out.put(close);
+  out.put(']');
 }
 
-void write_json(const InfoRecord& r, std::string& out) {
-  out += "    {";
+[[gnu::noinline]] void write_json(const InfoRecord& r, std::string& text) {
+  TextOut out(text);
+  out.put("    {");
   member(out, "index", true);
-  append_int(out, r.index);
+  out.put_int(r.index);
   if (r.offset >= 0) {
     member(out, "offset");
-    append_int(out, r.offset);
+    out.put_int(r.offset);
   }
   member(out, "ok");
-  out += r.ok ? "true" : "false";
+  out.put(r.ok ? "true" : "false");
   member(out, "error");
   if (r.ok)
-    out += "null";
+    out.put("null");
   else
-    append_string(out, r.error);
+    out.put_json_string(r.error);
   member(out, "name");
-  append_string(out, r.name);
+  out.put_json_string(r.name);
   member(out, "cas");
   if (r.cas.empty())
-    out += "null";
+    out.put("null");
   else
-    append_string(out, r.cas);
+    out.put_json_string(r.cas);
   member(out, "atoms");
-  append_int(out, r.atoms);
+  out.put_int(r.atoms);
   member(out, "bonds");
-  append_int(out, r.bonds);
+  out.put_int(r.bonds);
   member(out, "charge");
-  append_int(out, r.charge);
+  out.put_int(r.charge);
   member(out, "formula");
-  append_string(out, r.formula);
+  out.put_json_string(r.formula);
   member(out, "formula_entries");
-  out += '[';
+  out.put('[');
   for (std::size_t k = 0; k < r.formula_entries.size(); ++k) {
-    if (k > 0) out += ',';
-    out += kNested;
+    if (k > 0) out.put(',');
+    out.put(kNested);
     append_ints(out, r.formula_entries[k], kNested2, kNested);
   }
-  if (!r.formula_entries.empty()) out += kMember;
-  out += ']';
+  if (!r.formula_entries.empty()) out.put(kMember);
+  out.put(']');
   if (!r.formula_ok) {
     member(out, "formula_error");
-    append_string(out, qen::kFormulaLimitText);
+    out.put_json_string(qen::kFormulaLimitText);
   }
   member(out, "hydrogens");
-  append_int(out, r.hydrogens);
+  out.put_int(r.hydrogens);
   member(out, "weight");
-  append_number(out, r.weight);
+  out.put_json_number(r.weight);
   member(out, "exact_mass");
-  append_number(out, r.exact_mass);
+  out.put_json_number(r.exact_mass);
   member(out, "rings");
-  append_int(out, r.rings);
+  out.put_int(r.rings);
   member(out, "ring_sizes");
   append_ints(out, r.ring_sizes, kNested, kMember);
   member(out, "rings_in_molecule");
-  append_int(out, r.rings_in_molecule);
+  out.put_int(r.rings_in_molecule);
   member(out, "aromatic_rings");
-  append_int(out, r.aromatic_rings);
+  out.put_int(r.aromatic_rings);
   member(out, "groups");
-  out += '{';
+  out.put('{');
   for (int k = 0; k < qen::FrgTypeCount; ++k) {
-    if (k > 0) out += ',';
-    out += kNested;
-    out += '"';
-    out += qen::FrgTypeName(k);
-    out += "\": ";
-    append_int(out, r.groups[static_cast<std::size_t>(k)]);
+    if (k > 0) out.put(',');
+    out.put(kNested);
+    out.put('"');
+    out.put(qen::FrgTypeName(k));
+    out.put("\": ");
+    out.put_int(r.groups[static_cast<std::size_t>(k)]);
   }
-  out += kMember;
-  out += '}';
+  out.put(kMember);
+  out.put('}');
   member(out, "props");
-  out += '{';
+  out.put('{');
   for (std::size_t k = 0; k < r.items.size(); ++k) {
-    if (k > 0) out += ',';
-    out += kNested;
-    append_string(out, r.items[k].name);
-    out += ": ";
-    if (r.items[k].number) append_number(out, r.items[k].value);
-    else append_string(out, r.items[k].text);
+    if (k > 0) out.put(',');
+    out.put(kNested);
+    out.put_json_string(r.items[k].name);
+    out.put(": ");
+    if (r.items[k].number) out.put_json_number(r.items[k].value);
+    else out.put_json_string(r.items[k].text);
   }
-  if (!r.items.empty()) out += kMember;
-  out += '}';
+  if (!r.items.empty()) out.put(kMember);
+  out.put('}');
   member(out, "coords");
-  out += r.coords ? "true" : "false";
+  out.put(r.coords ? "true" : "false");
   member(out, "folded_hydrogens");
-  append_int(out, r.folded_hydrogens);
+  out.put_int(r.folded_hydrogens);
   if (r.smiles) {
     member(out, "smiles");
-    append_string(out, *r.smiles);
+    out.put_json_string(*r.smiles);
   }
   if (r.inchi_wanted) {
     // null where the library made no InChI; inchi_message holds its warnings, or why there is none.
     member(out, "inchi");
-    if (r.inchi.empty()) out += "null"; else append_string(out, r.inchi);
+    if (r.inchi.empty()) out.put("null"); else out.put_json_string(r.inchi);
     member(out, "inchikey");
-    if (r.inchikey.empty()) out += "null"; else append_string(out, r.inchikey);
+    if (r.inchikey.empty()) out.put("null"); else out.put_json_string(r.inchikey);
     member(out, "inchi_message");
-    append_string(out, r.inchi_message);
+    out.put_json_string(r.inchi_message);
   }
-  out += "\n    }";
+  out.put("\n    }");
 }
 
 
