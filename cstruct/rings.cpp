@@ -359,8 +359,8 @@ class ShortestRingWalk {
 };
 
 // The one ring the walk from `a` would find, worked out without the walk; 0 when that cannot be shown (the
-// walk then runs), -1 when `a` lies in no ring (the walk would find none), else the ring's size, its atoms as a set (`ring`) and in the walk's order (`at`, the tail
-// zeroed). It applies when `a` has two partners u and w in the core, bonds in the core are listed at both
+// walk then runs), -1 when `a` lies in no ring (the walk would find none), else the ring's size, its atoms as
+// a set (`ring`) and in the walk's order (`at`, the tail zeroed). It applies when `a` has two partners u and w in the core, bonds in the core are listed at both
 // ends, and one shortest path joins u and w without passing `a`: the walk's rings are `a` with each such path,
 // so there is one, and the walk records it from `a` towards whichever of u and w comes first in a's slots.
 // The path is unique when every distance from u along it is taken by one atom only: going back from w, the
